@@ -1,0 +1,70 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+// Mono 16-bit PCM at kAudioRate; clips are synthesised, not loaded.
+constexpr int kAudioRate = 44100;
+
+struct AudioClip {
+    std::string name;  // the clip's asset name; sounds are played by it
+    std::vector<int16_t> samples;
+    float Seconds() const { return float(samples.size()) / kAudioRate; }
+};
+
+using SourceId = int;
+
+// One source plays one clip at a time on its own channel.
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+    virtual SourceId CreateSource() = 0;
+    virtual void SetClip(SourceId s, const AudioClip* clip) = 0;  // clip outlives the source
+    virtual void SetVolume(SourceId s, float v) = 0;              // 0..1
+    virtual void SetLoop(SourceId s, bool loop) = 0;
+    virtual void Play(SourceId s) = 0;  // from the start, also when already playing
+    virtual void Stop(SourceId s) = 0;
+    virtual void Pause(SourceId s) = 0;
+    virtual bool IsPlaying(SourceId s) const = 0;
+    virtual bool IsNull() const { return false; }
+};
+
+// Records every call; used by tests, --headless and when no device opens.
+class NullAudioDevice : public AudioDevice {
+public:
+    struct Source {
+        const AudioClip* clip = nullptr;
+        float volume = 1;
+        bool loop = false;
+        bool playing = false;
+        bool paused = false;
+        int plays = 0;  // Play() calls
+    };
+    struct Call {
+        std::string op;    // "play", "stop", "pause"
+        std::string clip;  // clip name or ""
+    };
+    SourceId CreateSource() override;
+    void SetClip(SourceId s, const AudioClip* clip) override;
+    void SetVolume(SourceId s, float v) override;
+    void SetLoop(SourceId s, bool loop) override;
+    void Play(SourceId s) override;
+    void Stop(SourceId s) override;
+    void Pause(SourceId s) override;
+    bool IsPlaying(SourceId s) const override;
+    bool IsNull() const override { return true; }
+
+    std::vector<Source> sources;
+    std::vector<Call> log;
+};
+
+// Opens SDL_mixer; on failure logs one line and returns a NullAudioDevice.
+std::unique_ptr<AudioDevice> CreateAudioDevice();
+
+// The game's clips, synthesised: "tap", "move", "combo", "background_music".
+std::vector<AudioClip> SynthesizeGameClips();
+
+}  // namespace eng

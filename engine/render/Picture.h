@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/render/Renderer.h"
+
+// Procedurally drawn art: the repo carries no binary images.
+namespace eng {
+
+enum class PictureKind {
+    Disc,         // anti-aliased filled circle
+    Ring,         // anti-aliased circle outline; param = thickness as a fraction of radius
+    Glow,         // soft radial glow, alpha falling off to 0 at the edge
+    RoundedRect,  // param = corner radius as a fraction of the shorter side
+    Triangle,     // pointing up (play icons rotate it)
+};
+
+struct PictureDesc {
+    PictureKind kind = PictureKind::Disc;
+    int width = 128, height = 128;  // texture size in pixels
+    float param = 0;
+};
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // straight (non-premultiplied) alpha, row 0 at the top
+};
+
+// White shapes on transparent; tinting colours them.
+Image RasterizePicture(const PictureDesc& d);
+
+// Registry: pictures are made once by name and referred to by id.
+class Pictures {
+public:
+    static PictureId Register(const std::string& name, const PictureDesc& d);
+    static PictureId Find(const std::string& name);  // -1 when unknown
+    static const PictureDesc& Desc(PictureId id);
+    static const std::string& Name(PictureId id);
+    static int Count();
+};
+
+}  // namespace eng

@@ -1,0 +1,112 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/Math.h"
+
+// Back-end interface. Everything handed to a renderer is in logical canvas
+// pixels (origin lower-left, y up); the back end letterboxes the canvas into
+// its window.
+namespace eng {
+
+using PictureId = int;  // index into Pictures; -1 = none
+
+enum class TextAlign { Left, Center, Right };
+
+struct QuadCmd {
+    PictureId picture = -1;   // -1 draws a plain filled rectangle
+    Vec2 center;              // canvas px
+    Vec2 size;                // canvas px, before scale
+    float rotationDeg = 0;    // counter-clockwise
+    Color tint;
+    float fill = 1;           // horizontal fill from the left, 0..1 (progress bars)
+};
+
+struct TextCmd {
+    std::string text;
+    Vec2 pos;                 // anchor: vertical centre, horizontal per align
+    float sizePx = 32;        // font pixel height on the canvas
+    Color color;
+    TextAlign align = TextAlign::Center;
+    float rotationDeg = 0;
+    Vec2 scale{1, 1};
+    bool bold = false;
+};
+
+struct PolylineCmd {
+    std::vector<Vec2> points;  // canvas px
+    float width = 4;           // canvas px
+    Color color;
+};
+
+using DrawCmd = std::variant<QuadCmd, TextCmd, PolylineCmd>;
+
+struct InputEvent {
+    enum class Type {
+        PointerDown,   // pos valid (canvas px)
+        PointerUp,     // pos valid
+        KeyFire,       // Space / Enter
+        KeyPause,      // Esc
+        ToggleFullscreen,  // F11 / Alt+Enter (handled by the back end itself too)
+        FocusLost,
+        FocusGained,
+        Quit,
+    };
+    Type type;
+    Vec2 pos;
+};
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    // Canvas size in logical pixels (what the game sees as the screen size).
+    virtual Vec2 CanvasSize() const = 0;
+    // Draw one frame: commands are already in back-to-front order.
+    virtual void Render(const std::vector<DrawCmd>& cmds, Color clear) = 0;
+    // Writes the last rendered frame as PNG; false with a log line on failure.
+    virtual bool SaveScreenshot(const std::string& path) = 0;
+    virtual void PollEvents(std::vector<InputEvent>& out) = 0;
+    virtual void SetFullscreen(bool on) = 0;
+    virtual bool IsFullscreen() const = 0;
+};
+
+// Records frames; no window. Used by tests and --headless.
+class NullRenderer : public Renderer {
+public:
+    explicit NullRenderer(Vec2 canvas = {1080, 1920}) : canvas_(canvas) {}
+    Vec2 CanvasSize() const override { return canvas_; }
+    void Render(const std::vector<DrawCmd>& cmds, Color) override {
+        lastFrame = cmds;
+        ++frames;
+    }
+    bool SaveScreenshot(const std::string&) override { return false; }
+    void PollEvents(std::vector<InputEvent>& out) override {
+        out.insert(out.end(), pending.begin(), pending.end());
+        pending.clear();
+    }
+    void SetFullscreen(bool on) override { fullscreen_ = on; }
+    bool IsFullscreen() const override { return fullscreen_; }
+
+    std::vector<DrawCmd> lastFrame;
+    std::vector<InputEvent> pending;  // tests push input here
+    int frames = 0;
+
+private:
+    Vec2 canvas_;
+    bool fullscreen_ = false;
+};
+
+struct SdlRendererOptions {
+    int windowW = 540, windowH = 960;
+    bool fullscreen = false;
+    bool offscreen = false;  // SDL's offscreen video driver, for screenshots
+    std::string title = "RingMerge";
+    Vec2 canvas{1080, 1920};
+};
+
+// Throws std::runtime_error with a clear message when SDL or the font is missing.
+std::unique_ptr<Renderer> CreateSdlRenderer(const SdlRendererOptions& opts);
+
+}  // namespace eng
