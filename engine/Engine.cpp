@@ -1,0 +1,261 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/Components.h"
+#include "engine/Log.h"
+#include "engine/audio/Audio.h"
+
+namespace eng {
+
+namespace {
+Engine* gCurrent = nullptr;
+}
+
+Engine::Engine(std::unique_ptr<Renderer> renderer, std::unique_ptr<AudioDevice> audio)
+    : renderer_(std::move(renderer)), audio_(std::move(audio)) {
+    if (!audio_) audio_ = std::make_unique<NullAudioDevice>();
+    slots_.push_back({});  // index 0 is never used
+    layers_ = {"Default"};
+    gCurrent = this;
+}
+
+Engine::~Engine() {
+    // Free everything while this engine is still current, so OnDestroy calls see it.
+    gCurrent = this;
+    tweens.Clear();
+    for (auto& o : objects_) {
+        o->alive_ = false;
+        dead_.push_back(o.get());
+    }
+    FlushDestroyed();
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+Engine& Engine::Current() {
+    if (!gCurrent) throw std::logic_error("no engine");
+    return *gCurrent;
+}
+bool Engine::HasCurrent() { return gCurrent != nullptr; }
+
+GameObject* Engine::Resolve(ObjectRef r) const {
+    if (r.gen == 0 || r.index >= slots_.size()) return nullptr;
+    const Slot& s = slots_[r.index];
+    if (s.gen != r.gen || !s.obj || !s.obj->alive_) return nullptr;
+    return s.obj;
+}
+
+void Engine::Register(GameObject* o) {
+    uint32_t idx;
+    if (!freeSlots_.empty()) {
+        idx = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        idx = uint32_t(slots_.size());
+        slots_.push_back({});
+    }
+    slots_[idx].obj = o;
+    o->ref_ = {idx, slots_[idx].gen};
+    o->seq_ = ++seq_;
+}
+
+GameObject* Engine::CreateObject(const std::string& name, GameObject* parent) {
+    auto o = std::make_unique<GameObject>(*this, name);
+    GameObject* raw = o.get();
+    Register(raw);
+    objects_.push_back(std::move(o));
+    if (parent) raw->SetParent(parent, false);
+    return raw;
+}
+
+Engine::BuildScope::BuildScope(Engine& e) : e_(e) { ++e_.buildDepth_; }
+Engine::BuildScope::~BuildScope() {
+    if (--e_.buildDepth_ > 0) return;
+    // Creation calls may add components; those run at once (depth is 0 now).
+    for (size_t i = 0; i < e_.pendingAwake_.size(); ++i) {
+        Component* c = e_.pendingAwake_[i];
+        if (c->owner_->alive_ && !c->awoken_) {
+            c->awoken_ = true;
+            c->Awake();
+        }
+    }
+    e_.pendingAwake_.clear();
+}
+
+void Engine::RunAwake(Component* c) {
+    c->seq_ = ++seq_;
+    pendingStart_.push_back(c);
+    if (buildDepth_ > 0) {
+        pendingAwake_.push_back(c);
+        return;
+    }
+    c->awoken_ = true;
+    c->Awake();
+}
+
+GameObject* Engine::Instantiate(const Template& t, Vec3 position, float rotationZ,
+                                GameObject* parent) {
+    BuildScope scope(*this);
+    GameObject* o = t(*this);
+    if (!o) return nullptr;
+    o->SetPosition(position);
+    o->SetLocalEuler({0, 0, rotationZ});
+    if (parent) o->SetParent(parent, true);
+    return o;
+}
+
+void Engine::Destroy(GameObject* o) {
+    if (!o || !o->alive_) return;
+    std::vector<GameObject*> stack{o};
+    while (!stack.empty()) {
+        GameObject* c = stack.back();
+        stack.pop_back();
+        if (!c->alive_) continue;
+        c->alive_ = false;
+        dead_.push_back(c);
+        for (auto* ch : c->children_) stack.push_back(ch);
+    }
+    // Tweens on dead targets end silently on their next step.
+}
+
+void Engine::DontDestroyOnLoad(GameObject* o) {
+    if (o) o->root()->persistent_ = true;
+}
+
+GameObject* Engine::Find(const std::string& name) const {
+    for (auto& o : objects_)
+        if (o->alive_ && o->name == name) return o.get();
+    return nullptr;
+}
+
+size_t Engine::ObjectCount() const {
+    size_t n = 0;
+    for (auto& o : objects_) n += o->alive_ ? 1 : 0;
+    return n;
+}
+
+void Engine::FlushDestroyed() {
+    while (!dead_.empty()) {
+        std::vector<GameObject*> batch;
+        batch.swap(dead_);
+        for (GameObject* o : batch)
+            for (auto& c : o->components_)
+                if (c->awoken_) c->OnDestroy();
+        for (GameObject* o : batch) {
+            if (o->parent_) std::erase(o->parent_->children_, o);
+            for (auto* ch : o->children_) ch->parent_ = nullptr;
+            o->children_.clear();
+            o->parent_ = nullptr;
+        }
+        std::erase_if(pendingStart_, [](Component* c) { return !c->owner_->alive_; });
+        std::erase_if(pendingAwake_, [](Component* c) { return !c->owner_->alive_; });
+        for (GameObject* o : batch) {
+            Slot& s = slots_[o->ref_.index];
+            s.obj = nullptr;
+            if (++s.gen == 0) s.gen = 1;
+            freeSlots_.push_back(o->ref_.index);
+            if (mainCamera && &mainCamera->gameObject() == o) mainCamera = nullptr;
+        }
+        std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->alive_; });
+    }
+}
+
+void Engine::RegisterScene(const std::string& name, SceneBuilder builder) {
+    scenes_[name] = std::move(builder);
+}
+
+void Engine::LoadScene(const std::string& name) {
+    if (!scenes_.count(name)) {
+        Log::Line("Scene '" + name + "' is not registered");
+        return;
+    }
+    pendingScene_ = name;
+}
+
+void Engine::DoSceneLoad() {
+    if (pendingScene_.empty()) return;
+    std::string name;
+    name.swap(pendingScene_);
+    for (auto& o : objects_)
+        if (o->alive_ && !o->parent_ && !o->persistent_) Destroy(o.get());
+    FlushDestroyed();
+    activeScene_ = name;
+    {
+        BuildScope scope(*this);
+        scenes_[name](*this);
+    }
+    sceneLoaded.Invoke(name);
+}
+
+void Engine::Post(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(postMutex_);
+    posted_.push_back(std::move(fn));
+}
+
+void Engine::Step(double dt) {
+    gCurrent = this;
+    if (dt < 0) dt = 0;
+    time.unscaledDeltaTime = dt;
+    time.deltaTime = dt * time.timeScale;
+    time.time += time.deltaTime;
+    time.unscaledTime += dt;
+    ++time.frameCount;
+
+    std::vector<std::function<void()>> work;
+    {
+        std::lock_guard<std::mutex> lock(postMutex_);
+        work.swap(posted_);
+    }
+    for (auto& w : work) w();
+
+    ProcessInput();
+
+    // Before-first-frame calls for what existed when this phase began.
+    std::vector<Component*> starting;
+    std::vector<Component*> waiting;
+    for (Component* c : pendingStart_) {
+        if (c->owner_->alive_ && c->awoken_ && c->owner_->activeInHierarchy())
+            starting.push_back(c);
+        else
+            waiting.push_back(c);
+    }
+    pendingStart_.swap(waiting);
+    for (Component* c : starting) {
+        if (!c->owner_->alive_) continue;
+        c->started_ = true;
+        c->Start();
+    }
+
+    // Updates: a snapshot, so components created now first update next frame.
+    std::vector<Component*> updating;
+    for (auto& o : objects_) {
+        if (!o->alive_ || !o->activeInHierarchy()) continue;
+        for (auto& c : o->components_)
+            if (c->started_) updating.push_back(c.get());
+    }
+    for (Component* c : updating)
+        if (c->owner_->alive_ && c->started_) c->Update();
+
+    tweens.Step(time.deltaTime, time.unscaledDeltaTime);
+    FlushDestroyed();
+    DoSceneLoad();
+    if (renderer_) renderer_->Render(CollectDrawCommands(), clearColor);
+}
+
+void Engine::Tap(Vec2 p) {
+    PushInput({InputEvent::Type::PointerDown, p});
+    PushInput({InputEvent::Type::PointerUp, p});
+}
+
+Vec2 Engine::ScreenSize() const { return renderer_ ? renderer_->CanvasSize() : Vec2{1080, 1920}; }
+
+void Engine::SetSortingLayers(const std::vector<std::string>& order) { layers_ = order; }
+
+int Engine::SortingLayerOrder(const std::string& layer) const {
+    for (size_t i = 0; i < layers_.size(); ++i)
+        if (layers_[i] == layer) return int(i);
+    return 0;
+}
+
+}  // namespace eng

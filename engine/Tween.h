@@ -1,0 +1,116 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "engine/Easing.h"
+#include "engine/Object.h"
+
+namespace eng {
+
+struct TweenHandle {
+    uint64_t id = 0;
+    bool IsNone() const { return id == 0; }
+    friend bool operator==(TweenHandle a, TweenHandle b) = default;
+};
+
+// A tween description; nothing runs until it is played (or put in a sequence).
+struct TweenSpec {
+    ObjectRef target;  // none: lives until done or cancelled
+    double delay = 0;
+    double duration = 0;
+    Ease ease = Ease::Linear;
+    float overshoot = 1;
+    float period = 0;
+    bool unscaled = false;
+    bool destroyOnComplete = false;
+    std::function<void()> begin;           // captures start values when the tween starts
+    std::function<void(float)> apply;      // eased progress 0..1
+    std::function<void(float)> onUpdate;   // value tweens: the value; others: eased progress
+    std::function<void()> onComplete;
+
+    TweenSpec& Delay(double d) { delay = d; return *this; }
+    TweenSpec& Easing(Ease e, float over = 1, float per = 0) {
+        ease = e; overshoot = over; period = per; return *this;
+    }
+    TweenSpec& OnUpdate(std::function<void(float)> f) { onUpdate = std::move(f); return *this; }
+    TweenSpec& OnComplete(std::function<void()> f) { onComplete = std::move(f); return *this; }
+    TweenSpec& Unscaled(bool u = true) { unscaled = u; return *this; }
+    TweenSpec& DestroyOnComplete(bool d = true) { destroyOnComplete = d; return *this; }
+};
+
+// Sequence: waits, tweens and calls, one after another.
+class Sequence {
+public:
+    Sequence& Wait(double seconds) { items_.push_back(WaitItem{seconds}); return *this; }
+    Sequence& Append(TweenSpec t) { items_.push_back(std::move(t)); return *this; }
+    Sequence& Call(std::function<void()> f) { items_.push_back(CallItem{std::move(f)}); return *this; }
+    Sequence& Unscaled(bool u = true) { unscaled_ = u; return *this; }
+    Sequence& Target(ObjectRef t) { target_ = t; return *this; }
+    double Duration() const;
+
+private:
+    friend class Tweens;
+    struct WaitItem { double seconds; };
+    struct CallItem { std::function<void()> fn; };
+    using Item = std::variant<WaitItem, TweenSpec, CallItem>;
+    std::vector<Item> items_;
+    bool unscaled_ = false;
+    ObjectRef target_;
+};
+
+// Builders for the common tweens. Positions are world positions.
+namespace tween {
+TweenSpec Move(GameObject* o, Vec3 to, double duration);
+TweenSpec MoveLocal(GameObject* o, Vec3 to, double duration);
+TweenSpec Scale(GameObject* o, Vec3 to, double duration);
+TweenSpec ScaleY(GameObject* o, float to, double duration);
+TweenSpec RotateZ(GameObject* o, float toDegrees, double duration);  // local z
+// Alpha of a widget group, sprite, image or label on the object.
+TweenSpec Fade(GameObject* o, float toAlpha, double duration);
+// Tint of a sprite or image, or a label's colour.
+TweenSpec Colorize(GameObject* o, Color to, double duration);
+TweenSpec Value(GameObject* o, float from, float to, double duration,
+                std::function<void(float)> onValue);
+}  // namespace tween
+
+class Tweens {
+public:
+    Tweens();
+    ~Tweens();
+    Tweens(const Tweens&) = delete;
+    Tweens& operator=(const Tweens&) = delete;
+    TweenHandle Play(TweenSpec spec);
+    TweenHandle Play(Sequence seq);
+    TweenHandle DelayedCall(double seconds, std::function<void()> fn, ObjectRef target = {},
+                            bool unscaled = false);
+
+    // complete = true applies the end value and runs the completion.
+    void Cancel(TweenHandle h, bool complete = false);
+    void CancelAll(ObjectRef target, bool complete = false);
+    bool IsActive(TweenHandle h) const;
+    double Duration(TweenHandle h) const;  // 0 for unknown handles
+    // Adds a completion step to a running tween (after any it already has).
+    void AddOnComplete(TweenHandle h, std::function<void()> fn);
+    size_t ActiveCount() const;
+
+    void Step(double dt, double unscaledDt);
+    void Clear();
+
+private:
+    struct Entry;
+    Entry* Find(TweenHandle h) const;
+    // Advances a single tween spec by dt; returns leftover time once done (< 0 while running).
+    static double Advance(TweenSpec& t, double& elapsed, bool& started, double dt);
+    void Finish(Entry& e);
+
+    std::vector<std::unique_ptr<Entry>> entries_;
+    std::unordered_map<uint64_t, Entry*> byId_;
+    uint64_t nextId_ = 0;
+    int depth_ = 0;
+};
+
+}  // namespace eng

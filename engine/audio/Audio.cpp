@@ -1,0 +1,221 @@
+#include "engine/audio/Audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/Log.h"
+
+namespace eng {
+namespace {
+
+float ClampVolume(float v) {
+    if (!(v > 0)) return 0;  // NaN too
+    return std::min(v, 1.f);
+}
+
+}  // namespace
+
+// ---- NullAudioDevice ----
+
+SourceId NullAudioDevice::CreateSource() {
+    sources.emplace_back();
+    return SourceId(sources.size() - 1);
+}
+
+void NullAudioDevice::SetClip(SourceId s, const AudioClip* clip) {
+    if (s < 0 || size_t(s) >= sources.size()) return;
+    sources[s].clip = clip;
+}
+
+void NullAudioDevice::SetVolume(SourceId s, float v) {
+    if (s < 0 || size_t(s) >= sources.size()) return;
+    sources[s].volume = ClampVolume(v);
+}
+
+void NullAudioDevice::SetLoop(SourceId s, bool loop) {
+    if (s < 0 || size_t(s) >= sources.size()) return;
+    sources[s].loop = loop;
+}
+
+void NullAudioDevice::Play(SourceId s) {
+    if (s < 0 || size_t(s) >= sources.size()) return;
+    Source& src = sources[s];
+    src.plays++;
+    src.playing = true;
+    src.paused = false;
+    log.push_back({"play", src.clip ? src.clip->name : ""});
+}
+
+void NullAudioDevice::Stop(SourceId s) {
+    if (s < 0 || size_t(s) >= sources.size()) return;
+    Source& src = sources[s];
+    src.playing = false;
+    src.paused = false;
+    log.push_back({"stop", src.clip ? src.clip->name : ""});
+}
+
+void NullAudioDevice::Pause(SourceId s) {
+    if (s < 0 || size_t(s) >= sources.size()) return;
+    Source& src = sources[s];
+    // Nothing to hold when it is not sounding.
+    src.paused = src.playing;
+    log.push_back({"pause", src.clip ? src.clip->name : ""});
+}
+
+bool NullAudioDevice::IsPlaying(SourceId s) const {
+    if (s < 0 || size_t(s) >= sources.size()) return false;
+    return sources[s].playing && !sources[s].paused;
+}
+
+// ---- SDL_mixer device ----
+
+namespace {
+
+// Mixer channel i belongs to source i. Only one of these is open at a time.
+class MixerAudioDevice : public AudioDevice {
+public:
+    MixerAudioDevice() { Mix_QuerySpec(&freq_, &format_, &channels_); }
+
+    ~MixerAudioDevice() override {
+        Mix_HaltChannel(-1);
+        for (auto& [clip, cached] : chunks_) Mix_FreeChunk(cached.chunk);
+        chunks_.clear();
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    SourceId CreateSource() override {
+        sources_.emplace_back();
+        int n = int(sources_.size());
+        if (Mix_AllocateChannels(-1) < n) Mix_AllocateChannels(n);
+        Mix_Volume(n - 1, MIX_MAX_VOLUME);
+        return n - 1;
+    }
+
+    void SetClip(SourceId s, const AudioClip* clip) override {
+        if (Valid(s)) sources_[s].clip = clip;
+    }
+
+    void SetVolume(SourceId s, float v) override {
+        if (!Valid(s)) return;
+        Mix_Volume(s, int(std::lround(ClampVolume(v) * MIX_MAX_VOLUME)));
+    }
+
+    void SetLoop(SourceId s, bool loop) override {
+        if (Valid(s)) sources_[s].loop = loop;
+    }
+
+    void Play(SourceId s) override {
+        if (!Valid(s)) return;
+        Mix_HaltChannel(s);
+        Mix_Chunk* chunk = ChunkFor(sources_[s].clip);
+        if (!chunk) return;
+        if (Mix_PlayChannel(s, chunk, sources_[s].loop ? -1 : 0) < 0)
+            Log::Line(std::string("Audio: cannot play ") + sources_[s].clip->name + " (" +
+                      Mix_GetError() + ")");
+    }
+
+    void Stop(SourceId s) override {
+        if (Valid(s)) Mix_HaltChannel(s);
+    }
+
+    void Pause(SourceId s) override {
+        if (Valid(s)) Mix_Pause(s);
+    }
+
+    bool IsPlaying(SourceId s) const override {
+        return Valid(s) && Mix_Playing(s) && !Mix_Paused(s);
+    }
+
+private:
+    struct SourceState {
+        const AudioClip* clip = nullptr;
+        bool loop = false;
+    };
+    struct Cached {
+        Mix_Chunk* chunk = nullptr;
+        std::vector<Uint8> data;  // the chunk points into this
+        const int16_t* from = nullptr;
+        size_t count = 0;
+    };
+
+    bool Valid(SourceId s) const { return s >= 0 && size_t(s) < sources_.size(); }
+
+    Mix_Chunk* ChunkFor(const AudioClip* clip) {
+        if (!clip || clip->samples.empty()) return nullptr;
+        auto it = chunks_.find(clip);
+        if (it != chunks_.end()) {
+            Cached& c = it->second;
+            if (c.from == clip->samples.data() && c.count == clip->samples.size()) return c.chunk;
+            // A new clip now lives at a dead clip's address: drop the stale chunk.
+            for (int ch = 0; ch < int(sources_.size()); ++ch)
+                if (Mix_GetChunk(ch) == c.chunk) Mix_HaltChannel(ch);
+            Mix_FreeChunk(c.chunk);
+            chunks_.erase(it);
+        }
+        Cached& c = chunks_[clip];
+        c.from = clip->samples.data();
+        c.count = clip->samples.size();
+        if (!Convert(clip->samples, c.data) ||
+            !(c.chunk = Mix_QuickLoad_RAW(c.data.data(), Uint32(c.data.size())))) {
+            Log::Line("Audio: cannot prepare " + clip->name + " (" + SDL_GetError() + ")");
+            chunks_.erase(clip);
+            return nullptr;
+        }
+        return c.chunk;
+    }
+
+    // The mixer does not convert raw chunks, so build them in its output format.
+    bool Convert(const std::vector<int16_t>& in, std::vector<Uint8>& out) const {
+        const int bytes = int(in.size() * sizeof(int16_t));
+        if (freq_ == kAudioRate && format_ == AUDIO_S16SYS && channels_ == 1) {
+            out.resize(bytes);
+            std::memcpy(out.data(), in.data(), bytes);
+            return true;
+        }
+        SDL_AudioStream* st =
+            SDL_NewAudioStream(AUDIO_S16SYS, 1, kAudioRate, format_, Uint8(channels_), freq_);
+        if (!st) return false;
+        bool ok = SDL_AudioStreamPut(st, in.data(), bytes) == 0 && SDL_AudioStreamFlush(st) == 0;
+        if (ok) {
+            out.resize(SDL_AudioStreamAvailable(st));
+            int got = SDL_AudioStreamGet(st, out.data(), int(out.size()));
+            ok = got >= 0;
+            if (ok) out.resize(got);
+        }
+        SDL_FreeAudioStream(st);
+        return ok && !out.empty();
+    }
+
+    int freq_ = kAudioRate;
+    Uint16 format_ = AUDIO_S16SYS;
+    int channels_ = 2;
+    std::vector<SourceState> sources_;
+    std::unordered_map<const AudioClip*, Cached> chunks_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioDevice> CreateAudioDevice() {
+    std::string error;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+        error = SDL_GetError();
+    } else if (Mix_OpenAudio(kAudioRate, AUDIO_S16SYS, 2, 1024) < 0) {
+        error = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (!error.empty() || error.size()) {
+        Log::Line("Audio: no audio device (" + error + "), sound is off");
+        return std::make_unique<NullAudioDevice>();
+    }
+    auto device = std::make_unique<MixerAudioDevice>();
+    const char* driver = SDL_GetCurrentAudioDriver();
+    Log::Line(std::string("Audio: ") + (driver ? driver : "?") + " driver");
+    return device;
+}
+
+}  // namespace eng

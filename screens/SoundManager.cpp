@@ -1,0 +1,3 @@
+#include "screens/SoundManager.h"
+
+void SoundManager::PlayEffect(const std::string&) {}
