@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/Log.h"
@@ -77,7 +78,7 @@ namespace {
 
 // Mixer channel i belongs to source i. Only one of these is open at a time.
 class MixerAudioDevice : public AudioDevice {
-public:
+  public:
     MixerAudioDevice() { Mix_QuerySpec(&freq_, &format_, &channels_); }
 
     ~MixerAudioDevice() override {
@@ -124,14 +125,21 @@ public:
     }
 
     void Pause(SourceId s) override {
-        if (Valid(s)) Mix_Pause(s);
+        if (!Valid(s)) return;
+        Mix_Pause(s);
+        // The mixer stamps a pause with SDL_GetTicks(), so one in the first millisecond after
+        // SDL starts is lost. Play restarts anyway, so halting sounds the same.
+        if (Mix_Playing(s) && !Mix_Paused(s)) Mix_HaltChannel(s);
     }
 
     bool IsPlaying(SourceId s) const override {
         return Valid(s) && Mix_Playing(s) && !Mix_Paused(s);
     }
 
-private:
+    int Rate() const { return freq_; }
+    int Channels() const { return channels_; }
+
+  private:
     struct SourceState {
         const AudioClip* clip = nullptr;
         bool loop = false;
@@ -201,20 +209,25 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioDevice> CreateAudioDevice() {
+    bool ok = false;
     std::string error;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
         error = SDL_GetError();
     } else if (Mix_OpenAudio(kAudioRate, AUDIO_S16SYS, 2, 1024) < 0) {
         error = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else {
+        ok = true;
     }
-    if (!error.empty() || error.size()) {
+    if (!ok) {
         Log::Line("Audio: no audio device (" + error + "), sound is off");
         return std::make_unique<NullAudioDevice>();
     }
     auto device = std::make_unique<MixerAudioDevice>();
     const char* driver = SDL_GetCurrentAudioDriver();
-    Log::Line(std::string("Audio: ") + (driver ? driver : "?") + " driver");
+    Log::Line(std::string("Audio: ") + (driver ? driver : "?") + " driver, " +
+              std::to_string(device->Rate()) + " Hz, " + std::to_string(device->Channels()) +
+              " channels");
     return device;
 }
 
