@@ -55,7 +55,9 @@ void Animator::Play(const std::string& state) {
         if (c.name == state && c.onPlay) c.onPlay(gameObject());
 }
 
-void Animator::Update() { stateTime += float(gameObject().engine().time.deltaTime); }
+void Animator::Update() {
+    stateTime += float(gameObject().engine().time.deltaTime);
+}
 
 void Toggle::Set(bool on) {
     if (on == isOn) return;
@@ -68,11 +70,23 @@ void AudioSource::SetClip(const AudioClip* c) {
     clip_ = c;
     Engine::Current().audio()->SetClip(id_, c);
 }
-void AudioSource::SetVolume(float v) { Engine::Current().audio()->SetVolume(id_, v); }
-void AudioSource::SetLoop(bool l) { Engine::Current().audio()->SetLoop(id_, l); }
-void AudioSource::Play() { Engine::Current().audio()->Play(id_); }
-void AudioSource::Stop() { Engine::Current().audio()->Stop(id_); }
-void AudioSource::Pause() { Engine::Current().audio()->Pause(id_); }
-bool AudioSource::IsPlaying() const { return Engine::Current().audio()->IsPlaying(id_); }
+void AudioSource::SetVolume(float v) {
+    Engine::Current().audio()->SetVolume(id_, v);
+}
+void AudioSource::SetLoop(bool l) {
+    Engine::Current().audio()->SetLoop(id_, l);
+}
+void AudioSource::Play() {
+    Engine::Current().audio()->Play(id_);
+}
+void AudioSource::Stop() {
+    Engine::Current().audio()->Stop(id_);
+}
+void AudioSource::Pause() {
+    Engine::Current().audio()->Pause(id_);
+}
+bool AudioSource::IsPlaying() const {
+    return Engine::Current().audio()->IsPlaying(id_);
+}
 
 }  // namespace eng

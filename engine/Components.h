@@ -12,7 +12,7 @@ namespace eng {
 
 // Things that draw in the world sort by layer, then order, then age.
 class WorldDrawable : public Component {
-public:
+  public:
     std::string sortingLayer = "Default";
     int orderInLayer = 0;
 };
@@ -26,7 +26,7 @@ struct Sprite {
 };
 
 class SpriteRenderer : public WorldDrawable {
-public:
+  public:
     Sprite sprite;
     Color tint;
     Vec2 size{1, 1};  // world units at scale 1
@@ -34,7 +34,7 @@ public:
 
 // Text in the world (on an orb) or, on an object with a Widget, on the canvas.
 class Label : public WorldDrawable {
-public:
+  public:
     std::string text;
     Color color;
     float size = 0.5f;  // world units, or canvas px for widgets
@@ -43,17 +43,17 @@ public:
 };
 
 class LineRenderer : public WorldDrawable {
-public:
+  public:
     std::vector<Vec3> points;  // world positions
     float width = 0.05f;       // world units
     Color color;
 };
 
 class ParticleSystem : public WorldDrawable {
-public:
+  public:
     int burstCount = 24;
     float lifetime = 0.6f;
-    float speed = 3.f;       // world units per second
+    float speed = 3.f;  // world units per second
     float particleSize = 0.2f;
     Color startColor;
     Color endColor{1, 1, 1, 0};  // colour over lifetime: start -> end
@@ -72,7 +72,7 @@ public:
     };
     const std::vector<Particle>& particles() const { return particles_; }
 
-private:
+  private:
     std::vector<Particle> particles_;
     bool played_ = false;
 };
@@ -80,7 +80,7 @@ private:
 // Named states, each with a clip of some length; playing a state runs its
 // hook (which typically starts tweens) and restarts its time.
 class Animator : public Component {
-public:
+  public:
     struct Clip {
         std::string name;
         float length = 0;
@@ -92,12 +92,12 @@ public:
     float stateTime = 0;
     void Update() override;
 
-private:
+  private:
     std::string current_;
 };
 
 class Camera : public Component {
-public:
+  public:
     float orthographicSize = 5;  // half the visible height in world units
     void Awake() override;
     void OnDestroy() override;
@@ -108,37 +108,37 @@ public:
 
 // --- UI widgets: the object's position is the rectangle's centre in canvas px.
 class Widget : public Component {
-public:
+  public:
     Vec2 size{100, 100};
     bool raycastTarget = false;  // takes presses even without a button
     bool Contains(Vec2 p) const;
-    float EffectiveAlpha() const;  // groups multiply down the tree
+    float EffectiveAlpha() const;   // groups multiply down the tree
     bool BlockedFromInput() const;  // some group above does not block input
-    bool Interactable() const;       // every group above is interactable
+    bool Interactable() const;      // every group above is interactable
 };
 
 class WidgetGroup : public Component {
-public:
+  public:
     float alpha = 1;
     bool interactable = true;
     bool blocksInput = true;
 };
 
 class Image : public Component {
-public:
+  public:
     Sprite sprite;
     Color tint;
     float fill = 1;
 };
 
 class Button : public Component {
-public:
+  public:
     bool interactable = true;
     Event<> onClick;
 };
 
 class Toggle : public Component {
-public:
+  public:
     bool interactable = true;
     bool isOn = false;
     Event<bool> onValueChanged;
@@ -147,7 +147,7 @@ public:
 
 // A world object that takes presses no widget took (the background).
 class WorldPointerTarget : public Component {
-public:
+  public:
     bool fullScreen = true;  // else a circle of `radius` world units around it
     float radius = 0.5f;
     bool takesKeyFire = true;  // Space / Enter act as a tap on it
@@ -157,7 +157,7 @@ public:
 
 // One audio source of the engine's device.
 class AudioSource : public Component {
-public:
+  public:
     AudioSource();
     SourceId id() const { return id_; }
     void SetClip(const AudioClip* c);
@@ -169,7 +169,7 @@ public:
     void Pause();
     bool IsPlaying() const;
 
-private:
+  private:
     SourceId id_ = -1;
     const AudioClip* clip_ = nullptr;
 };

@@ -37,7 +37,9 @@ Engine& Engine::Current() {
     if (!gCurrent) throw std::logic_error("no engine");
     return *gCurrent;
 }
-bool Engine::HasCurrent() { return gCurrent != nullptr; }
+bool Engine::HasCurrent() {
+    return gCurrent != nullptr;
+}
 
 GameObject* Engine::Resolve(ObjectRef r) const {
     if (r.gen == 0 || r.index >= slots_.size()) return nullptr;
@@ -69,7 +71,9 @@ GameObject* Engine::CreateObject(const std::string& name, GameObject* parent) {
     return raw;
 }
 
-Engine::BuildScope::BuildScope(Engine& e) : e_(e) { ++e_.buildDepth_; }
+Engine::BuildScope::BuildScope(Engine& e) : e_(e) {
+    ++e_.buildDepth_;
+}
 Engine::BuildScope::~BuildScope() {
     if (--e_.buildDepth_ > 0) return;
     // Creation calls may add components; those run at once (depth is 0 now).
@@ -157,7 +161,9 @@ void Engine::FlushDestroyed() {
             freeSlots_.push_back(o->ref_.index);
             if (mainCamera && &mainCamera->gameObject() == o) mainCamera = nullptr;
         }
-        std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->alive_; });
+        // Only this batch: objects destroyed by OnDestroy calls are freed in the next round.
+        for (GameObject* o : batch) o->freeing_ = true;
+        std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->freeing_; });
     }
 }
 
@@ -248,9 +254,13 @@ void Engine::Tap(Vec2 p) {
     PushInput({InputEvent::Type::PointerUp, p});
 }
 
-Vec2 Engine::ScreenSize() const { return renderer_ ? renderer_->CanvasSize() : Vec2{1080, 1920}; }
+Vec2 Engine::ScreenSize() const {
+    return renderer_ ? renderer_->CanvasSize() : Vec2{1080, 1920};
+}
 
-void Engine::SetSortingLayers(const std::vector<std::string>& order) { layers_ = order; }
+void Engine::SetSortingLayers(const std::vector<std::string>& order) {
+    layers_ = order;
+}
 
 int Engine::SortingLayerOrder(const std::string& layer) const {
     for (size_t i = 0; i < layers_.size(); ++i)

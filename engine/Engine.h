@@ -18,15 +18,15 @@ class Camera;
 
 struct Time {
     double timeScale = 1;
-    double deltaTime = 0;          // scaled
+    double deltaTime = 0;  // scaled
     double unscaledDeltaTime = 0;
-    double time = 0;               // scaled, since start
+    double time = 0;  // scaled, since start
     double unscaledTime = 0;
     uint64_t frameCount = 0;
 };
 
 class Engine {
-public:
+  public:
     // renderer / audio may be null (tests); then nothing is drawn or heard.
     explicit Engine(std::unique_ptr<Renderer> renderer = nullptr,
                     std::unique_ptr<AudioDevice> audio = nullptr);
@@ -69,11 +69,11 @@ public:
     // Creation calls of components added inside this scope wait for its end,
     // so that a whole tree exists (and its fields are filled) first.
     class BuildScope {
-    public:
+      public:
         explicit BuildScope(Engine& e);
         ~BuildScope();
 
-    private:
+      private:
         Engine& e_;
     };
 
@@ -111,7 +111,7 @@ public:
     // Draw commands of the current state, back to front (used by Render and tests).
     std::vector<DrawCmd> CollectDrawCommands();
 
-private:
+  private:
     friend class GameObject;
     friend struct ObjectRef;
     void Register(GameObject* o);

@@ -12,7 +12,7 @@ namespace eng {
 // that object is destroyed.
 template <class... A>
 class Event {
-public:
+  public:
     using Token = uint64_t;
 
     Token Subscribe(std::function<void(A...)> fn, ObjectRef owner = {}) {
@@ -47,7 +47,7 @@ public:
         Compact();
     }
 
-private:
+  private:
     struct Sub {
         Token token;
         std::function<void(A...)> fn;

@@ -6,7 +6,7 @@ namespace eng {
 
 // The debug log: plain lines to stderr and, once opened, to a file.
 class Log {
-public:
+  public:
     static void Line(const std::string& text);
     static bool OpenFile(const std::string& path);  // appends; false when it cannot open
     static void CloseFile();
@@ -16,6 +16,8 @@ public:
     static Sink SetSink(Sink s);
 };
 
-inline const char* BoolText(bool b) { return b ? "True" : "False"; }
+inline const char* BoolText(bool b) {
+    return b ? "True" : "False";
+}
 
 }  // namespace eng

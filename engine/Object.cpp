@@ -41,7 +41,9 @@ Vec3 GameObject::InverseTransformPoint(Vec3 world) const {
     return {div(v.x, localScale_.x), div(v.y, localScale_.y), div(v.z, localScale_.z)};
 }
 
-Vec3 GameObject::position() const { return parent_ ? parent_->TransformPoint(localPos_) : localPos_; }
+Vec3 GameObject::position() const {
+    return parent_ ? parent_->TransformPoint(localPos_) : localPos_;
+}
 
 void GameObject::SetPosition(Vec3 world) {
     localPos_ = parent_ ? parent_->InverseTransformPoint(world) : world;
@@ -51,7 +53,9 @@ float GameObject::rotationZ() const {
     return localEuler_.z + (parent_ ? parent_->rotationZ() : 0.f);
 }
 
-Vec3 GameObject::euler() const { return {localEuler_.x, localEuler_.y, rotationZ()}; }
+Vec3 GameObject::euler() const {
+    return {localEuler_.x, localEuler_.y, rotationZ()};
+}
 
 void GameObject::SetEuler(Vec3 world) {
     localEuler_ = {world.x, world.y, world.z - (parent_ ? parent_->rotationZ() : 0.f)};

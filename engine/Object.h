@@ -25,7 +25,7 @@ struct ObjectRef {
 };
 
 class Component {
-public:
+  public:
     virtual ~Component() = default;
     // Creation: after the whole tree being built has its components.
     virtual void Awake() {}
@@ -38,7 +38,7 @@ public:
     GameObject& gameObject() const { return *owner_; }
     bool started() const { return started_; }
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     GameObject* owner_ = nullptr;
@@ -50,22 +50,24 @@ private:
 // Weak handle to a component; null once its object is destroyed.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(T* c);  // NOLINT: implicit from a pointer is convenient in game code
     T* Get() const;
     T* operator->() const { return Get(); }
     explicit operator bool() const { return Get() != nullptr; }
     ObjectRef object() const { return obj_; }
-    friend bool operator==(const Ref& a, const Ref& b) { return a.obj_ == b.obj_ && a.ptr_ == b.ptr_; }
+    friend bool operator==(const Ref& a, const Ref& b) {
+        return a.obj_ == b.obj_ && a.ptr_ == b.ptr_;
+    }
 
-private:
+  private:
     ObjectRef obj_;
     T* ptr_ = nullptr;
 };
 
 class GameObject {
-public:
+  public:
     GameObject(Engine& e, std::string name);
     ~GameObject();
     GameObject(const GameObject&) = delete;
@@ -138,7 +140,7 @@ public:
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-private:
+  private:
     friend class Engine;
     void Attach(std::unique_ptr<Component> c);
 
@@ -147,6 +149,7 @@ private:
     bool alive_ = true;
     bool active_ = true;
     bool persistent_ = false;
+    bool freeing_ = false;
     uint64_t seq_ = 0;
     Vec3 localPos_{};
     Vec3 localEuler_{};

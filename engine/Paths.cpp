@@ -11,7 +11,9 @@ std::string& Dir() {
 }
 }  // namespace
 
-void Paths::SetDataDir(const std::string& dir) { Dir() = dir; }
+void Paths::SetDataDir(const std::string& dir) {
+    Dir() = dir;
+}
 
 const std::string& Paths::DataDir() {
     if (Dir().empty()) Dir() = DefaultDataDir();
@@ -20,7 +22,8 @@ const std::string& Paths::DataDir() {
 
 std::string Paths::DefaultDataDir() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/ringmerge";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/ringmerge";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::string(h) + "/.local/share/ringmerge";
     return ".ringmerge";
 }
 

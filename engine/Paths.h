@@ -5,7 +5,7 @@ namespace eng {
 
 // The app's persistent data folder ($XDG_DATA_HOME/ringmerge unless set).
 class Paths {
-public:
+  public:
     static void SetDataDir(const std::string& dir);
     static const std::string& DataDir();  // set by the app before any scene loads
     static std::string DefaultDataDir();  // $XDG_DATA_HOME/ringmerge or ~/.local/share/ringmerge

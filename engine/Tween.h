@@ -27,35 +27,72 @@ struct TweenSpec {
     float period = 0;
     bool unscaled = false;
     bool destroyOnComplete = false;
-    std::function<void()> begin;           // captures start values when the tween starts
-    std::function<void(float)> apply;      // eased progress 0..1
-    std::function<void(float)> onUpdate;   // value tweens: the value; others: eased progress
+    std::function<void()> begin;          // captures start values when the tween starts
+    std::function<void(float)> apply;     // eased progress 0..1
+    std::function<void(float)> onUpdate;  // value tweens: the value; others: eased progress
     std::function<void()> onComplete;
 
-    TweenSpec& Delay(double d) { delay = d; return *this; }
-    TweenSpec& Easing(Ease e, float over = 1, float per = 0) {
-        ease = e; overshoot = over; period = per; return *this;
+    TweenSpec& Delay(double d) {
+        delay = d;
+        return *this;
     }
-    TweenSpec& OnUpdate(std::function<void(float)> f) { onUpdate = std::move(f); return *this; }
-    TweenSpec& OnComplete(std::function<void()> f) { onComplete = std::move(f); return *this; }
-    TweenSpec& Unscaled(bool u = true) { unscaled = u; return *this; }
-    TweenSpec& DestroyOnComplete(bool d = true) { destroyOnComplete = d; return *this; }
+    TweenSpec& Easing(Ease e, float over = 1, float per = 0) {
+        ease = e;
+        overshoot = over;
+        period = per;
+        return *this;
+    }
+    TweenSpec& OnUpdate(std::function<void(float)> f) {
+        onUpdate = std::move(f);
+        return *this;
+    }
+    TweenSpec& OnComplete(std::function<void()> f) {
+        onComplete = std::move(f);
+        return *this;
+    }
+    TweenSpec& Unscaled(bool u = true) {
+        unscaled = u;
+        return *this;
+    }
+    TweenSpec& DestroyOnComplete(bool d = true) {
+        destroyOnComplete = d;
+        return *this;
+    }
 };
 
 // Sequence: waits, tweens and calls, one after another.
 class Sequence {
-public:
-    Sequence& Wait(double seconds) { items_.push_back(WaitItem{seconds}); return *this; }
-    Sequence& Append(TweenSpec t) { items_.push_back(std::move(t)); return *this; }
-    Sequence& Call(std::function<void()> f) { items_.push_back(CallItem{std::move(f)}); return *this; }
-    Sequence& Unscaled(bool u = true) { unscaled_ = u; return *this; }
-    Sequence& Target(ObjectRef t) { target_ = t; return *this; }
+  public:
+    Sequence& Wait(double seconds) {
+        items_.push_back(WaitItem{seconds});
+        return *this;
+    }
+    Sequence& Append(TweenSpec t) {
+        items_.push_back(std::move(t));
+        return *this;
+    }
+    Sequence& Call(std::function<void()> f) {
+        items_.push_back(CallItem{std::move(f)});
+        return *this;
+    }
+    Sequence& Unscaled(bool u = true) {
+        unscaled_ = u;
+        return *this;
+    }
+    Sequence& Target(ObjectRef t) {
+        target_ = t;
+        return *this;
+    }
     double Duration() const;
 
-private:
+  private:
     friend class Tweens;
-    struct WaitItem { double seconds; };
-    struct CallItem { std::function<void()> fn; };
+    struct WaitItem {
+        double seconds;
+    };
+    struct CallItem {
+        std::function<void()> fn;
+    };
     using Item = std::variant<WaitItem, TweenSpec, CallItem>;
     std::vector<Item> items_;
     bool unscaled_ = false;
@@ -78,7 +115,7 @@ TweenSpec Value(GameObject* o, float from, float to, double duration,
 }  // namespace tween
 
 class Tweens {
-public:
+  public:
     Tweens();
     ~Tweens();
     Tweens(const Tweens&) = delete;
@@ -100,7 +137,7 @@ public:
     void Step(double dt, double unscaledDt);
     void Clear();
 
-private:
+  private:
     struct Entry;
     Entry* Find(TweenHandle h) const;
     // Advances a single tween spec by dt; returns leftover time once done (< 0 while running).

@@ -35,11 +35,14 @@ void CollectWidgets(GameObject* o, std::vector<GameObject*>& out) {
     for (auto* c : o->children()) CollectWidgets(c, out);
 }
 
-Color WithAlpha(Color c, float a) { return {c.r, c.g, c.b, c.a * a}; }
-Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color WithAlpha(Color c, float a) {
+    return {c.r, c.g, c.b, c.a * a};
+}
+Color Mul(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 }  // namespace
-
 
 void Camera::Awake() {
     if (!gameObject().engine().mainCamera) gameObject().engine().mainCamera = this;
@@ -122,9 +125,12 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
         if (auto* s = dynamic_cast<SpriteRenderer*>(it.d)) {
             const Color c = Mul(s->sprite.color, s->tint);
             if (c.a <= 0) continue;
-            out.push_back(QuadCmd{s->sprite.picture, v.ToScreen(o.position()),
+            out.push_back(QuadCmd{s->sprite.picture,
+                                  v.ToScreen(o.position()),
                                   {s->size.x * sc.x * v.ppu, s->size.y * sc.y * v.ppu},
-                                  o.rotationZ(), c, 1});
+                                  o.rotationZ(),
+                                  c,
+                                  1});
         } else if (auto* l = dynamic_cast<Label*>(it.d)) {
             if (l->text.empty() || l->color.a <= 0) continue;
             TextCmd t;
@@ -168,8 +174,12 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
         const Vec2 size{w->size.x * sc.x, w->size.y * sc.y};
         if (auto* img = o->GetComponent<Image>())
             if (const Color c = Mul(img->sprite.color, img->tint); c.a > 0)
-                out.push_back(QuadCmd{img->sprite.picture, {p.x, p.y}, size, o->rotationZ(),
-                                      WithAlpha(c, alpha), img->fill});
+                out.push_back(QuadCmd{img->sprite.picture,
+                                      {p.x, p.y},
+                                      size,
+                                      o->rotationZ(),
+                                      WithAlpha(c, alpha),
+                                      img->fill});
         if (auto* l = o->GetComponent<Label>()) {
             if (l->text.empty() || l->color.a <= 0) continue;
             TextCmd t;
@@ -267,7 +277,8 @@ void Engine::ProcessInput() {
                         if (tg->interactable) tg->Set(!tg->isOn);
                     }
                 } else if (world) {
-                    if (auto* t = worldTargetAt(toWorld(ev.pos), false)) t->onTap.Invoke(toWorld(ev.pos));
+                    if (auto* t = worldTargetAt(toWorld(ev.pos), false))
+                        t->onTap.Invoke(toWorld(ev.pos));
                 }
                 break;
             }

@@ -22,13 +22,13 @@ struct PictureDesc {
     float param = 0;
 };
 
-struct Image {
+struct Bitmap {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;  // straight (non-premultiplied) alpha, row 0 at the top
 };
 
 // White shapes on transparent; tinting colours them.
-Image RasterizePicture(const PictureDesc& d);
+Bitmap RasterizePicture(const PictureDesc& d);
 
 // Registry: pictures are made once by name and referred to by id.
 class Pictures {

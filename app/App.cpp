@@ -1,0 +1,120 @@
+#include "app/App.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Showcase.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/Random.h"
+#include "engine/audio/Audio.h"
+
+namespace {
+
+constexpr double kHeadlessDt = 1.0 / 64;  // exact in binary, so game time sums exactly
+
+void RegisterScenes(eng::Engine& e) {
+    e.RegisterScene("MainMenu", [](eng::Engine& en) { BuildShowcase(en); });
+}
+
+int RunLoop(eng::Engine& e, const Options& o) {
+    if (!o.screenshot.empty()) {
+        // Exact steps up to the requested game time, then one rendered frame.
+        while (e.time.time + 1e-9 < o.at && !e.quitRequested)
+            e.Step(std::min(kHeadlessDt, o.at - e.time.time));
+        e.Step(0);
+        if (!e.renderer()->SaveScreenshot(o.screenshot)) {
+            std::cerr << "ringmerge: could not write the screenshot " << o.screenshot << "\n";
+            return 1;
+        }
+        eng::Log::Line("Screenshot written to " + o.screenshot);
+        return 0;
+    }
+    if (o.headless) {
+        for (long f = 0; (o.frames < 0 || f < o.frames) && !e.quitRequested; ++f)
+            e.Step(kHeadlessDt);
+        return 0;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    while (!e.quitRequested) {
+        const auto now = Clock::now();
+        // Clamped so a stall (window drag, debugger) does not jump the game.
+        const double dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, 0.1);
+        last = now;
+        e.Step(dt);  // presenting waits for vsync
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunApp(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    ParseResult pr = ParseCommandLine(args);
+    if (!pr.error.empty()) {
+        std::cerr << "ringmerge: " << pr.error << "\n\n" << Usage();
+        return 2;
+    }
+    const Options& o = pr.options;
+    if (o.help) {
+        std::cout << Usage();
+        return 0;
+    }
+    if (o.version) {
+        std::cout << "ringmerge " << RINGMERGE_VERSION << "\n";
+        return 0;
+    }
+    if (!o.logFile.empty() && !eng::Log::OpenFile(o.logFile)) {
+        std::cerr << "ringmerge: cannot open the log file " << o.logFile << "\n";
+        return 2;
+    }
+    eng::Paths::SetDataDir(o.dataDir.empty() ? eng::Paths::DefaultDataDir() : o.dataDir);
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(eng::Paths::DataDir(), ec);
+        if (ec)
+            eng::Log::Line("Cannot create the data folder " + eng::Paths::DataDir() + ": " +
+                           ec.message());
+    }
+    if (o.seed) eng::Random::Seed(*o.seed);
+
+    std::unique_ptr<eng::Renderer> renderer;
+    std::unique_ptr<eng::AudioDevice> audio;
+    try {
+        if (!o.screenshot.empty()) {
+            eng::SdlRendererOptions ro;
+            ro.offscreen = true;
+            ro.windowW = o.windowW;
+            ro.windowH = o.windowH;
+            renderer = eng::CreateSdlRenderer(ro);
+        } else if (o.headless) {
+            renderer = std::make_unique<eng::NullRenderer>();
+        } else {
+            eng::SdlRendererOptions ro;
+            ro.windowW = o.windowW;
+            ro.windowH = o.windowH;
+            ro.fullscreen = o.fullscreen;
+            renderer = eng::CreateSdlRenderer(ro);
+        }
+    } catch (const std::exception& ex) {
+        std::cerr << "ringmerge: " << ex.what() << "\n";
+        return 1;
+    }
+    if (o.headless || !o.screenshot.empty())
+        audio = std::make_unique<eng::NullAudioDevice>();
+    else
+        audio = eng::CreateAudioDevice();
+
+    eng::Engine engine(std::move(renderer), std::move(audio));
+    RegisterScenes(engine);
+    engine.LoadScene("MainMenu");
+    return RunLoop(engine, o);
+}

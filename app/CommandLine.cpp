@@ -1,0 +1,110 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace {
+
+bool ParseLong(const std::string& s, long& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ParseDouble(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return end && *end == '\0';
+}
+
+}  // namespace
+
+std::string Usage() {
+    return "Usage: ringmerge [options]\n"
+           "  --help                 show this help and exit\n"
+           "  --version              print the version and exit\n"
+           "  --data-dir DIR         where progress is kept (default $XDG_DATA_HOME/ringmerge)\n"
+           "  --seed N               seed the random source (reproducible runs)\n"
+           "  --log FILE             also write the debug log to FILE\n"
+           "  --headless             no window, no audio device; exact steps as fast as possible\n"
+           "  --frames N             with --headless: stop after N frames\n"
+           "  --autoplay N           a bot plays N rounds and prints one line per round\n"
+           "  --window WxH           window size in pixels (default 540x960)\n"
+           "  --fullscreen           start in fullscreen (F11 or Alt+Enter toggles)\n"
+           "  --screenshot FILE      render offscreen and write a PNG, then exit\n"
+           "  --at SECONDS           with --screenshot: game time of the shot (default 2)\n"
+           "  --scenario FILE        play a board scenario (JSON) and print the result\n"
+           "  --print-settings       print the settings record as JSON and exit\n";
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                r.error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--print-settings") {
+            o.printSettings = true;
+        } else if (a == "--frames") {
+            if (!value(v)) break;
+            if (!ParseLong(v, o.frames) || o.frames < 0)
+                r.error = "--frames wants a count, not '" + v + "'";
+        } else if (a == "--autoplay") {
+            long n = 0;
+            if (!value(v)) break;
+            if (!ParseLong(v, n) || n < 0 || n > 100000)
+                r.error = "--autoplay wants a count, not '" + v + "'";
+            o.autoplay = int(n);
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) break;
+            if (o.dataDir.empty()) r.error = "--data-dir wants a folder";
+        } else if (a == "--seed") {
+            long n = 0;
+            if (!value(v)) break;
+            if (!ParseLong(v, n) || n < 0) r.error = "--seed wants a whole number, not '" + v + "'";
+            o.seed = uint64_t(n);
+        } else if (a == "--log") {
+            if (!value(o.logFile)) break;
+        } else if (a == "--window") {
+            if (!value(v)) break;
+            const auto x = v.find('x');
+            long w = 0, h = 0;
+            if (x == std::string::npos || !ParseLong(v.substr(0, x), w) ||
+                !ParseLong(v.substr(x + 1), h) || w < 100 || h < 100 || w > 16384 || h > 16384)
+                r.error = "--window wants WIDTHxHEIGHT (for example 540x960), not '" + v + "'";
+            o.windowW = int(w);
+            o.windowH = int(h);
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) break;
+        } else if (a == "--at") {
+            if (!value(v)) break;
+            if (!ParseDouble(v, o.at) || o.at < 0 || o.at > 3600)
+                r.error = "--at wants seconds of game time, not '" + v + "'";
+            o.atGiven = true;
+        } else if (a == "--scenario") {
+            if (!value(o.scenario)) break;
+        } else {
+            r.error = "unknown option '" + a + "'";
+        }
+        if (!r.error.empty()) break;
+    }
+    if (r.error.empty() && o.atGiven && o.screenshot.empty()) r.error = "--at needs --screenshot";
+    if (r.error.empty() && o.frames >= 0 && !o.headless) r.error = "--frames needs --headless";
+    return r;
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    long frames = -1;  // headless: -1 runs until the app quits
+    std::string dataDir;
+    std::optional<uint64_t> seed;
+    std::string logFile;
+    int windowW = 540, windowH = 960;
+    bool fullscreen = false;
+    std::string screenshot;
+    double at = 2;
+    bool atGiven = false;
+    std::string scenario;
+    bool printSettings = false;
+    int autoplay = -1;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line is fine
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+std::string Usage();

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace eng {
+class Engine;
+}
+
+// Until the game's own screens exist: the board laid out with a few orbs
+// popping in, a title and an arc — proof that drawing, text, tweens and
+// layers work.
+void BuildShowcase(eng::Engine& e);

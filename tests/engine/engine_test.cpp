@@ -1,0 +1,245 @@
+#include "engine/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Components.h"
+#include "engine/Event.h"
+#include "engine/Random.h"
+
+using namespace eng;
+
+namespace {
+constexpr double kDt = 1.0 / 64;
+
+// Records its calls into a shared trace.
+struct Probe : Component {
+    std::vector<std::string>* trace = nullptr;
+    std::string id;
+    void Awake() override { trace->push_back(id + ":awake"); }
+    void Start() override { trace->push_back(id + ":start"); }
+    void Update() override { trace->push_back(id + ":update"); }
+    void OnDestroy() override { trace->push_back(id + ":destroy"); }
+};
+
+Probe* AddProbe(GameObject* o, std::vector<std::string>& trace, const std::string& id) {
+    Engine::BuildScope scope(o->engine());  // so the fields are set before Awake
+    auto* p = o->AddComponent<Probe>();
+    p->trace = &trace;
+    p->id = id;
+    return p;
+}
+}  // namespace
+
+TEST(Lifetime, StartOnceBeforeFirstUpdateAndCreatedDuringFrameWaits) {
+    std::vector<std::string> t;  // outlives the engine: OnDestroy writes to it
+    Engine e;
+    AddProbe(e.CreateObject("a"), t, "a");
+    struct Spawner : Component {
+        std::vector<std::string>* trace;
+        bool done = false;
+        void Update() override {
+            if (done) return;
+            done = true;
+            AddProbe(gameObject().engine().CreateObject("b"), *trace, "b");
+        }
+    };
+    auto* sp = e.CreateObject("s")->AddComponent<Spawner>();
+    sp->trace = &t;
+    e.Step(kDt);
+    EXPECT_EQ(t, (std::vector<std::string>{"a:awake", "a:start", "a:update", "b:awake"}));
+    t.clear();
+    e.Step(kDt);
+    EXPECT_EQ(t, (std::vector<std::string>{"b:start", "a:update", "b:update"}));
+}
+
+TEST(Lifetime, DestroyedBeforeFirstFrameNeverStarts) {
+    std::vector<std::string> t;  // outlives the engine: OnDestroy writes to it
+    Engine e;
+    GameObject* o = e.CreateObject("a");
+    AddProbe(o, t, "a");
+    e.Destroy(o);
+    e.Step(kDt);
+    EXPECT_EQ(t, (std::vector<std::string>{"a:awake", "a:destroy"}));
+}
+
+TEST(Lifetime, HandlesNullAtOnceFreedAtFrameEndChildrenDie) {
+    std::vector<std::string> t;  // outlives the engine: OnDestroy writes to it
+    Engine e;
+    GameObject* p = e.CreateObject("p");
+    GameObject* c = e.CreateObject("c", p);
+    AddProbe(c, t, "c");
+    ObjectRef pr = p->ref(), cr = c->ref();
+    Ref<Probe> probe = c->GetComponent<Probe>();
+    e.Step(kDt);
+    t.clear();
+    struct Killer : Component {
+        GameObject* victim;
+        std::vector<std::string>* trace;
+        void Update() override {
+            if (!victim) return;
+            gameObject().engine().Destroy(victim);
+            victim = nullptr;
+            trace->push_back("killed");
+        }
+    };
+    auto* k = e.CreateObject("k")->AddComponent<Killer>();
+    k->victim = p;
+    k->trace = &t;
+    e.Step(kDt);  // k starts and kills during this frame's updates
+    EXPECT_FALSE(pr.Get());
+    EXPECT_FALSE(cr.Get());
+    EXPECT_FALSE(probe);
+    EXPECT_EQ(e.Find("c"), nullptr);
+    // c updated before the kill (creation order), then freed at frame end.
+    EXPECT_EQ(t, (std::vector<std::string>{"c:update", "killed", "c:destroy"}));
+    EXPECT_EQ(e.ObjectCount(), 1u);
+    // A later object reusing the slot does not revive old handles.
+    e.CreateObject("new");
+    EXPECT_FALSE(pr.Get());
+}
+
+TEST(Objects, TransformParentingAndLookups) {
+    Engine e;
+    GameObject* p = e.CreateObject("p");
+    p->SetLocalPosition({1, 2, 0});
+    p->SetLocalEuler({0, 0, 90});
+    p->SetLocalScale({2, 2, 2});
+    GameObject* c = e.CreateObject("c");
+    c->SetPosition({1, 4, 0});
+    c->SetParent(p, true);  // keeps its world position
+    EXPECT_NEAR(c->position().x, 1, 1e-5);
+    EXPECT_NEAR(c->position().y, 4, 1e-5);
+    EXPECT_NEAR(c->localPosition().x, 1, 1e-5);  // (0,2) rotated back by 90 and halved
+    EXPECT_NEAR(c->localPosition().y, 0, 1e-5);
+    GameObject* d = e.CreateObject("d");
+    d->SetLocalPosition({1, 0, 0});
+    d->SetParent(p, false);  // keeps its local values
+    EXPECT_NEAR(d->position().x, 1, 1e-5);
+    EXPECT_NEAR(d->position().y, 4, 1e-5);
+    c->tag = "T";
+    d->tag = "T";
+    EXPECT_EQ(p->ChildrenWithTag("T"), (std::vector<GameObject*>{c, d}));
+    EXPECT_EQ(p->FindChild("d"), d);
+    EXPECT_EQ(e.Find("d"), d);
+    e.Destroy(c);
+    EXPECT_EQ(p->ChildrenWithTag("T"), (std::vector<GameObject*>{d}));
+}
+
+TEST(Objects, TemplateCopiedAtPositionRotationAndParent) {
+    Engine e;
+    GameObject* parent = e.CreateObject("parent");
+    parent->SetLocalPosition({10, 0, 0});
+    int awakes = 0;
+    struct Counter : Component {
+        int* n;
+        int seenValue = 0;
+        int value = 0;
+        void Awake() override {
+            ++*n;
+            seenValue = value;
+        }
+    };
+    Template t = [&](Engine& en) {
+        GameObject* o = en.CreateObject("copy");
+        en.CreateObject("child", o);
+        auto* c = o->AddComponent<Counter>();
+        c->n = &awakes;
+        c->value = 7;  // set after AddComponent: Awake must see it
+        return o;
+    };
+    GameObject* o = e.Instantiate(t, {12, 3, 0}, 45, parent);
+    EXPECT_EQ(awakes, 1);
+    EXPECT_EQ(o->GetComponent<Counter>()->seenValue, 7);
+    EXPECT_EQ(o->parent(), parent);
+    EXPECT_NEAR(o->position().x, 12, 1e-5);
+    EXPECT_NEAR(o->rotationZ(), 45, 1e-5);
+    EXPECT_NE(o->FindChild("child"), nullptr);
+}
+
+TEST(Scenes, KeptObjectsSurviveOthersDieNotificationAfterBuild) {
+    std::vector<std::string> t;  // outlives the engine: OnDestroy writes to it
+    Engine e;
+    e.RegisterScene("A", [&](Engine& en) {
+        t.push_back("build A");
+        en.CreateObject("a-thing");
+    });
+    e.RegisterScene("B", [&](Engine& en) {
+        t.push_back("build B");
+        EXPECT_EQ(en.Find("a-thing"), nullptr);
+        en.CreateObject("b-thing");
+    });
+    e.sceneLoaded.Subscribe([&](const std::string& n) { t.push_back("loaded " + n); });
+    GameObject* keep = e.CreateObject("keep");
+    e.CreateObject("keep-child", keep);
+    e.DontDestroyOnLoad(keep);
+    e.LoadScene("A");
+    EXPECT_TRUE(t.empty());  // at the end of the frame
+    e.Step(kDt);
+    e.LoadScene("B");
+    e.Step(kDt);
+    EXPECT_EQ(t, (std::vector<std::string>{"build A", "loaded A", "build B", "loaded B"}));
+    EXPECT_NE(e.Find("keep"), nullptr);
+    EXPECT_NE(e.Find("keep-child"), nullptr);
+    EXPECT_NE(e.Find("b-thing"), nullptr);
+    EXPECT_EQ(e.ActiveScene(), "B");
+}
+
+TEST(Events, SubscriptionOrderUnsubscribeDuringDispatchAndDeadOwners) {
+    Engine e;
+    Event<int> ev;
+    std::vector<std::string> t;
+    Event<int>::Token second = 0;
+    ev.Subscribe([&](int v) {
+        t.push_back("1:" + std::to_string(v));
+        ev.Unsubscribe(second);  // removed before its turn in this very dispatch
+    });
+    second = ev.Subscribe([&](int) { t.push_back("2"); });
+    GameObject* owner = e.CreateObject("owner");
+    ev.Subscribe([&](int) { t.push_back("owned"); }, owner->ref());
+    ev.Subscribe([&](int) { t.push_back("3"); });
+    ev.Invoke(5);
+    e.Destroy(owner);
+    ev.Invoke(6);
+    EXPECT_EQ(t, (std::vector<std::string>{"1:5", "owned", "3", "1:6", "3"}));
+}
+
+TEST(Engine, PostedWorkRunsOnMainThreadAtNextStep) {
+    Engine e;
+    int ran = 0;
+    std::thread th([&] { e.Post([&] { ++ran; }); });
+    th.join();
+    EXPECT_EQ(ran, 0);
+    e.Step(kDt);
+    EXPECT_EQ(ran, 1);
+}
+
+TEST(Engine, TimeScaledAndUnscaled) {
+    Engine e;
+    e.SetTimeScale(0.5);
+    e.Step(0.25);
+    EXPECT_EQ(e.time.deltaTime, 0.125);
+    EXPECT_EQ(e.time.unscaledDeltaTime, 0.25);
+    EXPECT_EQ(e.time.time, 0.125);
+    EXPECT_EQ(e.time.unscaledTime, 0.25);
+}
+
+TEST(Random, RangeIncludesBothEndsAndSeedRepeats) {
+    Random::Seed(42);
+    bool lo = false, hi = false;
+    std::vector<int> first;
+    for (int i = 0; i < 200; ++i) {
+        int v = Random::Range(0, 2);
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, 2);
+        lo |= v == 0;
+        hi |= v == 2;
+        first.push_back(v);
+    }
+    EXPECT_TRUE(lo && hi);
+    Random::Seed(42);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(Random::Range(0, 2), first[size_t(i)]);
+}

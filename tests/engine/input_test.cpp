@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "engine/Components.h"
+#include "engine/Engine.h"
+
+using namespace eng;
+
+namespace {
+constexpr double kDt = 1.0 / 64;
+
+struct InputTest : ::testing::Test {
+    Engine e;
+    int worldTaps = 0, worldDowns = 0;
+    void SetUp() override {
+        auto* bg = e.CreateObject("Background")->AddComponent<WorldPointerTarget>();
+        bg->onTap.Subscribe([this](Vec3) { ++worldTaps; });
+        bg->onPointerDown.Subscribe([this](Vec3) { ++worldDowns; });
+    }
+    Button* MakeButton(GameObject* parent, Vec2 at, Vec2 size, int* clicks) {
+        GameObject* o = e.CreateObject("button", parent);
+        o->SetPosition({at.x, at.y, 0});
+        o->AddComponent<Widget>()->size = size;
+        auto* b = o->AddComponent<Button>();
+        b->onClick.Subscribe([clicks] { ++*clicks; });
+        return b;
+    }
+};
+}  // namespace
+
+TEST_F(InputTest, FrontMostWidgetTakesThePress) {
+    int back = 0, front = 0;
+    MakeButton(nullptr, {500, 500}, {200, 200}, &back);
+    MakeButton(nullptr, {550, 500}, {200, 200}, &front);  // drawn later: in front
+    e.Step(kDt);
+    e.Tap({560, 500});  // both under the pointer
+    e.Step(kDt);
+    EXPECT_EQ(front, 1);
+    EXPECT_EQ(back, 0);
+    e.Tap({420, 500});  // only the back one
+    e.Step(kDt);
+    EXPECT_EQ(back, 1);
+    EXPECT_EQ(worldTaps, 0);
+    e.Tap({100, 100});  // no widget: the world gets it
+    e.Step(kDt);
+    EXPECT_EQ(worldTaps, 1);
+    EXPECT_EQ(worldDowns, 1);
+}
+
+TEST_F(InputTest, GroupsDecideWhetherPressesPassOrClick) {
+    GameObject* panel = e.CreateObject("panel");
+    auto* group = panel->AddComponent<WidgetGroup>();
+    int clicks = 0;
+    MakeButton(panel, {500, 500}, {200, 200}, &clicks);
+    e.Step(kDt);
+
+    group->blocksInput = false;  // passes presses through to the world
+    e.Tap({500, 500});
+    e.Step(kDt);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(worldTaps, 1);
+
+    group->blocksInput = true;
+    group->interactable = false;  // swallows the press, no click
+    e.Tap({500, 500});
+    e.Step(kDt);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(worldTaps, 1);
+
+    group->interactable = true;
+    e.Tap({500, 500});
+    e.Step(kDt);
+    EXPECT_EQ(clicks, 1);
+
+    panel->SetActive(false);  // hidden widgets take nothing
+    e.Tap({500, 500});
+    e.Step(kDt);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(worldTaps, 2);
+}
+
+TEST_F(InputTest, KeysAndToggle) {
+    GameObject* o = e.CreateObject("toggle");
+    o->SetPosition({200, 200, 0});
+    o->AddComponent<Widget>()->size = {100, 100};
+    auto* tg = o->AddComponent<Toggle>();
+    bool last = false;
+    tg->onValueChanged.Subscribe([&](bool v) { last = v; });
+    int pauses = 0;
+    e.pauseRequested.Subscribe([&] { ++pauses; });
+    e.Step(kDt);
+    e.PushInput({InputEvent::Type::KeyFire, {}});
+    e.PushInput({InputEvent::Type::KeyPause, {}});
+    e.Tap({200, 200});
+    e.Step(kDt);
+    EXPECT_EQ(worldTaps, 1);
+    EXPECT_EQ(pauses, 1);
+    EXPECT_TRUE(tg->isOn);
+    EXPECT_TRUE(last);
+}
+
+TEST(Render, LayersSortWorldDrawablesAndUiDrawsOnTop) {
+    Engine e;
+    e.SetSortingLayers({"Back", "Front"});
+    auto* ui = e.CreateObject("ui");
+    ui->AddComponent<Widget>();
+    ui->AddComponent<Image>()->tint = Color{0, 0, 1, 1};
+    auto* front = e.CreateObject("front")->AddComponent<SpriteRenderer>();
+    front->sortingLayer = "Front";
+    front->tint = Color{1, 0, 0, 1};
+    auto* back = e.CreateObject("back")->AddComponent<SpriteRenderer>();
+    back->sortingLayer = "Back";
+    back->tint = Color{0, 1, 0, 1};
+    auto cmds = e.CollectDrawCommands();
+    ASSERT_EQ(cmds.size(), 3u);
+    EXPECT_EQ(std::get<QuadCmd>(cmds[0]).tint, back->tint);
+    EXPECT_EQ(std::get<QuadCmd>(cmds[1]).tint, front->tint);
+    EXPECT_EQ(std::get<QuadCmd>(cmds[2]).tint, (Color{0, 0, 1, 1}));
+}
+
+TEST(Render, CameraMapsWorldToCanvas) {
+    Engine e;
+    auto* cam = e.CreateObject("cam")->AddComponent<Camera>();
+    cam->orthographicSize = 8;  // 16 units over 1920 px
+    ASSERT_EQ(e.mainCamera, cam);
+    Vec2 p = cam->WorldToScreen({1, 2, 0});
+    EXPECT_FLOAT_EQ(p.x, 540 + 120);
+    EXPECT_FLOAT_EQ(p.y, 960 + 240);
+    Vec3 w = cam->ScreenToWorld(p);
+    EXPECT_FLOAT_EQ(w.x, 1);
+    EXPECT_FLOAT_EQ(w.y, 2);
+}

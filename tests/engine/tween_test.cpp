@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/Components.h"
+#include "engine/Engine.h"
+
+using namespace eng;
+
+namespace {
+constexpr double kDt = 1.0 / 64;
+
+struct TweenTest : ::testing::Test {
+    Engine e;
+    GameObject* o = e.CreateObject("o");
+    void StepN(int n) {
+        for (int i = 0; i < n; ++i) e.Step(kDt);
+    }
+};
+}  // namespace
+
+TEST_F(TweenTest, DelayDurationAndExactEndValueInCompletingStep) {
+    std::vector<double> completedAt;
+    e.tweens.Play(tween::MoveLocal(o, {10, 0, 0}, 0.5).Delay(0.25).OnComplete([&] {
+        completedAt.push_back(e.time.time);
+    }));
+    StepN(16);  // 0.25 s: still in the delay
+    EXPECT_EQ(o->localPosition().x, 0);
+    StepN(16);  // 0.5 s: half way, linear
+    EXPECT_FLOAT_EQ(o->localPosition().x, 5);
+    StepN(15);
+    EXPECT_LT(o->localPosition().x, 10);
+    EXPECT_TRUE(completedAt.empty());
+    StepN(1);  // 0.75 s
+    EXPECT_EQ(o->localPosition().x, 10);
+    ASSERT_EQ(completedAt.size(), 1u);
+    EXPECT_EQ(completedAt[0], 0.75);
+    StepN(10);
+    EXPECT_EQ(completedAt.size(), 1u);
+}
+
+TEST_F(TweenTest, FirstStepUsesItsFullDt) {
+    e.tweens.Play(tween::MoveLocal(o, {1, 0, 0}, 1));
+    e.Step(0.25);
+    EXPECT_FLOAT_EQ(o->localPosition().x, 0.25f);
+}
+
+TEST_F(TweenTest, SequenceCarriesLeftoverTimeIntoNextItem) {
+    std::vector<double> calls;
+    Sequence s;
+    s.Wait(0.125)  // ends inside a step: the tween must start there
+        .Append(tween::MoveLocal(o, {1, 0, 0}, 0.25))
+        .Call([&] { calls.push_back(o->localPosition().x); });
+    e.tweens.Play(std::move(s));
+    e.Step(0.1875);  // 0.0625 s into the tween
+    EXPECT_EQ(o->localPosition().x, 0.25);
+    e.Step(0.1875);  // tween done at 0.375; the call runs in the same step
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], 1);
+}
+
+TEST_F(TweenTest, CancelWithAndWithoutCompletion) {
+    int completions = 0;
+    auto a = e.tweens.Play(tween::MoveLocal(o, {4, 0, 0}, 1).OnComplete([&] { ++completions; }));
+    StepN(16);
+    e.tweens.Cancel(a);
+    StepN(64);
+    EXPECT_FLOAT_EQ(o->localPosition().x, 1);
+    EXPECT_EQ(completions, 0);
+    EXPECT_FALSE(e.tweens.IsActive(a));
+
+    auto b = e.tweens.Play(tween::MoveLocal(o, {8, 0, 0}, 1).OnComplete([&] { ++completions; }));
+    StepN(8);
+    e.tweens.Cancel(b, true);
+    EXPECT_EQ(o->localPosition().x, 8);
+    EXPECT_EQ(completions, 1);
+    StepN(64);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(TweenTest, CancelFromInsideCallbackOnlyMarks) {
+    TweenHandle other;
+    int otherUpdates = 0;
+    e.tweens.Play(tween::Value(o, 0, 1, 1, [&](float) { e.tweens.Cancel(other); }));
+    other = e.tweens.Play(tween::Value(o, 0, 1, 1, [&](float) { ++otherUpdates; }));
+    StepN(4);
+    EXPECT_EQ(otherUpdates, 0);
+    EXPECT_FALSE(e.tweens.IsActive(other));
+}
+
+TEST_F(TweenTest, TweenStartedFromCompletionOnSameTargetSurvives) {
+    bool second = false;
+    e.tweens.Play(tween::MoveLocal(o, {1, 0, 0}, kDt).OnComplete([&] {
+        e.tweens.CancelAll(o->ref());
+        e.tweens.Play(tween::MoveLocal(o, {3, 0, 0}, 2 * kDt).OnComplete([&] { second = true; }));
+    }));
+    e.Step(kDt);
+    EXPECT_EQ(o->localPosition().x, 1);  // the new tween first advances next step
+    StepN(2);
+    EXPECT_EQ(o->localPosition().x, 3);
+    EXPECT_TRUE(second);
+}
+
+TEST_F(TweenTest, DestroyedTargetEndsSilently) {
+    bool called = false;
+    auto h = e.tweens.Play(tween::MoveLocal(o, {1, 0, 0}, 1).OnComplete([&] { called = true; }));
+    auto d = e.tweens.DelayedCall(
+        0.5, [&] { called = true; }, o->ref());
+    StepN(2);
+    e.Destroy(o);
+    EXPECT_FALSE(e.tweens.IsActive(h));
+    EXPECT_FALSE(e.tweens.IsActive(d));
+    StepN(128);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(TweenTest, TimeScaleZeroFreezesScaledButNotUnscaled) {
+    GameObject* u = e.CreateObject("u");
+    int delayed = 0, unscaledDelayed = 0;
+    e.tweens.Play(tween::MoveLocal(o, {1, 0, 0}, 0.5).Delay(0.1));
+    e.tweens.Play(tween::MoveLocal(u, {1, 0, 0}, 0.5).Unscaled());
+    e.tweens.DelayedCall(0.2, [&] { ++delayed; });
+    e.tweens.DelayedCall(
+        0.2, [&] { ++unscaledDelayed; }, {}, true);
+    e.SetTimeScale(0);
+    StepN(64);
+    EXPECT_EQ(o->localPosition().x, 0);
+    EXPECT_EQ(u->localPosition().x, 1);
+    EXPECT_EQ(delayed, 0);
+    EXPECT_EQ(unscaledDelayed, 1);
+    e.SetTimeScale(1);
+    StepN(64);
+    EXPECT_EQ(o->localPosition().x, 1);
+    EXPECT_EQ(delayed, 1);
+}
+
+TEST_F(TweenTest, DestroyOnCompleteAndDurationReadable) {
+    auto h = e.tweens.Play(tween::Scale(o, {0, 0, 0}, 0.25).DestroyOnComplete());
+    EXPECT_EQ(e.tweens.Duration(h), 0.25);
+    ObjectRef r = o->ref();
+    StepN(15);
+    EXPECT_TRUE(r.Get());
+    StepN(1);
+    EXPECT_FALSE(r.Get());
+}
+
+TEST_F(TweenTest, EasingAppliedAndStartValueTakenWhenTweenStarts) {
+    o->SetLocalScale({2, 2, 2});
+    e.tweens.Play(tween::ScaleY(o, 0, 1).Delay(0.5).Easing(Ease::OutSine));
+    StepN(16);
+    o->SetLocalScale({1, 4, 1});  // changed during the delay: the tween starts from here
+    StepN(32);                    // 0.25 s into the tween
+    EXPECT_NEAR(o->localScale().y, 4 * (1 - std::sin(0.25 * 3.14159265 / 2)), 1e-4);
+}
+
+TEST_F(TweenTest, FadeAndColourFindTheirComponent) {
+    auto* g = o->AddComponent<WidgetGroup>();
+    GameObject* s = e.CreateObject("s");
+    auto* sr = s->AddComponent<SpriteRenderer>();
+    e.tweens.Play(tween::Fade(o, 0, 0.5));
+    e.tweens.Play(tween::Colorize(s, Color::Clear(), 0.5));
+    StepN(32);
+    EXPECT_EQ(g->alpha, 0);
+    EXPECT_EQ(sr->tint, Color::Clear());
+}
