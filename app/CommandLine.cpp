@@ -28,7 +28,6 @@ std::string Usage() {
            "  --log FILE             also write the debug log to FILE\n"
            "  --headless             no window, no audio device; exact steps as fast as possible\n"
            "  --frames N             with --headless: stop after N frames\n"
-           "  --autoplay N           a bot plays N rounds and prints one line per round\n"
            "  --window WxH           window size in pixels (default 540x960)\n"
            "  --fullscreen           start in fullscreen (F11 or Alt+Enter toggles)\n"
            "  --screenshot FILE      render offscreen and write a PNG, then exit\n"
@@ -65,12 +64,6 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(v)) break;
             if (!ParseLong(v, o.frames) || o.frames < 0)
                 r.error = "--frames wants a count, not '" + v + "'";
-        } else if (a == "--autoplay") {
-            long n = 0;
-            if (!value(v)) break;
-            if (!ParseLong(v, n) || n < 0 || n > 100000)
-                r.error = "--autoplay wants a count, not '" + v + "'";
-            o.autoplay = int(n);
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) break;
             if (o.dataDir.empty()) r.error = "--data-dir wants a folder";

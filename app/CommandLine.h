@@ -19,7 +19,6 @@ struct Options {
     bool atGiven = false;
     std::string scenario;
     bool printSettings = false;
-    int autoplay = -1;
 };
 
 struct ParseResult {
