@@ -1,8 +1,157 @@
 #include "progress/GameSettings.h"
 
+#include <chrono>
+#include <cstdio>
+#include <limits>
+
 #include "engine/Engine.h"
+#include "engine/Files.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
 
 GameSettings* GameSettings::settings = nullptr;
+GameSettings::Clock GameSettings::clock;
+GameSettings::Writer GameSettings::writer;
+
+namespace {
+
+// "20240501-123456", for the name of a file kept aside.
+std::string Stamp(eng::nrbf::DateTimeValue t) {
+    const auto c = LocalCivil(t);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d", c.year, c.month, c.day, c.hour,
+                  c.minute, c.second);
+    return buf;
+}
+
+}  // namespace
+
+eng::nrbf::DateTimeValue GameSettings::Now() {
+    if (clock) return clock();
+    if (auto now = eng::nrbf::FromTimePoint(std::chrono::system_clock::now())) return *now;
+    return eng::nrbf::DateTimeValue::Make(0, eng::nrbf::DateKind::Local);
+}
+
+void GameSettings::music(bool v) {
+    if (v == data.music) return;
+    data.music = v;
+    Save();
+}
+
+void GameSettings::sound(bool v) {
+    if (v == data.sound) return;
+    data.sound = v;
+    Save();
+}
+
+void GameSettings::video(bool v) {
+    if (v == data.video) return;
+    data.video = v;
+    Save();
+}
+
+void GameSettings::playcount(uint32_t v) {
+    if (v == data.playcount) return;
+    data.playcount = v;
+    Save();
+}
+
+void GameSettings::currxp(int32_t v) {
+    if (v == data.currxp) return;
+    data.currxp = v;
+    Save();
+}
+
+void GameSettings::level(int32_t v) {
+    if (v == data.level) return;
+    data.level = v;
+    data.currxp = 0;
+    Save();
+}
+
+void GameSettings::todayshigh(uint32_t v) {
+    if (!IsStillToday()) {
+        data.lastPlayedDate = Now();
+        data.todayshigh = v;
+        Save();
+    } else if (v > data.todayshigh) {
+        data.todayshigh = v;
+        Save();
+    }
+}
+
+void GameSettings::highscore(uint32_t v) {
+    const uint64_t savesBefore = _saveCalls;
+    data.playcount += 1;
+    // Saturate: a wrapped total would make the average plainly wrong.
+    constexpr uint32_t kMax = std::numeric_limits<uint32_t>::max();
+    data.totalscore = v > kMax - data.totalscore ? kMax : data.totalscore + v;
+    todayshigh(v);
+    if (v > data.highscore) {
+        data.highscore = v;
+        Save();
+    }
+    // The round's count and total must not wait for some later save.
+    if (_saveCalls == savesBefore) Save();
+}
+
+bool GameSettings::Save() {
+    ++_saveCalls;
+    const std::string path = FilePath();
+    std::string error;
+    bool ok = eng::files::MakeDirs(eng::Paths::DataDir());
+    if (!ok) error = "cannot create the folder " + eng::Paths::DataDir();
+    if (ok) {
+        const auto bytes = data.Serialize();
+        ok =
+            writer ? writer(path, bytes, &error) : eng::files::WriteFileAtomic(path, bytes, &error);
+    }
+    if (!ok)
+        eng::Log::Line("Could not save settings to " + path + " (" + error +
+                       "); progress is kept until the next save");
+    return ok;
+}
+
+void GameSettings::Load() {
+    const std::string path = FilePath();
+    if (!eng::files::Exists(path)) {
+        Reset();
+        return;
+    }
+    std::string error;
+    if (auto bytes = eng::files::ReadFile(path, &error))
+        if (auto read = GameData::Parse(*bytes, &error)) {
+            data = *read;
+            return;
+        }
+    // Never throw the player's bytes away: keep them beside the new file.
+    const std::string aside = eng::files::MoveAside(path, ".corrupt-" + Stamp(Now()));
+    if (aside.empty()) {
+        // Left where it is; the first save replaces it.
+        eng::Log::Line("Settings file " + path + " cannot be read (" + error +
+                       ") nor moved aside; starting from defaults");
+        data = GameData::Default(Now());
+        return;
+    }
+    eng::Log::Line("Settings file " + path + " cannot be read (" + error + "); kept it as " +
+                   aside + " and started from defaults");
+    Reset();
+}
+
+void GameSettings::Reset() {
+    Delete();
+    data = GameData::Default(Now());
+    Save();
+}
+
+void GameSettings::Delete() {
+    const std::string path = FilePath();
+    if (eng::files::Exists(path)) eng::files::Remove(path);
+}
+
+std::string GameSettings::FilePath() {
+    return eng::files::Join(eng::Paths::DataDir(), "settings.dat");
+}
 
 void GameSettings::Awake() {
     if (settings && settings != this) {
@@ -12,6 +161,7 @@ void GameSettings::Awake() {
     settings = this;
     gameObject().engine().DontDestroyOnLoad(&gameObject());
     _maxNumber = 2;
+    Load();
 }
 
 void GameSettings::OnDestroy() {

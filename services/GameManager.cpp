@@ -3,6 +3,8 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "screens/SoundManager.h"
+#include "sdk/Analytics.h"
+#include "services/Constants.h"
 
 GameManager* GameManager::instance = nullptr;
 
@@ -32,9 +34,66 @@ void GameManager::Awake() {
     }
     instance = this;
     gameObject().engine().DontDestroyOnLoad(&gameObject());
+    Init();
+}
+
+void GameManager::Init() {
+    eng::Log::Line("Enabling data collection");
+    sdk::Analytics::Instance().SetDataCollection(true);
+    // The recording wrapper is added here once gameplay recording exists; until then
+    // everyplay stays empty and StartRecord/StopRecord do nothing.
     soundManager = gameObject().GetComponent<SoundManager>();
 }
 
 void GameManager::OnDestroy() {
     if (instance == this) instance = nullptr;
+}
+
+bool GameManager::StartRecord() {
+    if (!Constants::EVERYPLAY_ENABLED() || !everyplay) return false;
+    // With a wrapper: return everyplay->StartRecording().
+    return false;
+}
+
+bool GameManager::StopRecord() {
+    if (!Constants::EVERYPLAY_ENABLED() || !everyplay) return false;
+    // With a wrapper: return everyplay->StopRecording().
+    return false;
+}
+
+void GameManager::ShowFrontOrBackAds() {
+    // The primary ad wrapper's re-activation slot goes first, then the secondary
+    // network's placement; neither network is built into the app yet.
+    eng::Log::Line("Ads is not available");
+}
+
+void GameManager::AuthenticatingCallBack(bool success, const std::string& uname) {
+    eng::Log::Line(success ? "Authenticating success : " + uname : "Authenticating failed  ");
+}
+
+void GameManager::AnalyticsScenes(const std::string& name) {
+    eng::Log::Line("Collection current scene");
+    sdk::Analytics::Instance().LogEvent("PlayScene", "Scene", name);
+}
+
+void GameManager::AnalyticsLevelUp() {
+    eng::Log::Line("Collection level");
+    sdk::Analytics::Instance().LogEvent("Level", "Current_Level", "");
+}
+
+void GameManager::AnalyticsClickDoubleXP() {
+    eng::Log::Line("Colection double xp click");
+    sdk::Analytics::Instance().LogEvent("Ads", "DoubleXP", "show_reward");
+}
+
+void GameManager::AnalyticsAdsRequest(const std::string& name) {
+    sdk::Analytics::Instance().LogEvent("Ads", name, "request");
+}
+
+void GameManager::AnalyticsAdsShow(const std::string& name) {
+    sdk::Analytics::Instance().LogEvent("Ads", name, "show_secuces");
+}
+
+void GameManager::AnalyticsAdsClick(const std::string& name) {
+    sdk::Analytics::Instance().LogEvent("Ads", name, "click");
 }

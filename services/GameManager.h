@@ -1,15 +1,17 @@
 #pragma once
 #include <array>
+#include <string>
 #include <vector>
 
 #include "engine/Components.h"
 #include "engine/Object.h"
 
 class SoundManager;
+class EveryplayScript;
 
-// The app-wide singleton: mode, sound, palette.
+// The app-wide singleton: mode of the next round, sound, recording, analytics, palette.
 class GameManager : public eng::Component {
-public:
+  public:
     enum class GamePlayMode { Classic = 0, Infinity = 1 };
 
     static GameManager* instance;
@@ -17,11 +19,28 @@ public:
 
     GamePlayMode gameMode = GamePlayMode::Classic;
     SoundManager* soundManager = nullptr;
+    // The recording wrapper; none is built into the app yet, so it stays empty.
+    EveryplayScript* everyplay = nullptr;
     std::vector<eng::Sprite> sprites;  // orb sprites by exponent, set in the scene
 
     static eng::Color ColorToNumber(int n);
     static eng::Sprite SpriteForNumber(int n);
 
+    bool StartRecord();
+    bool StopRecord();
+    void ShowFrontOrBackAds();
+    void AuthenticatingCallBack(bool success, const std::string& uname);
+
+    void AnalyticsScenes(const std::string& name);
+    void AnalyticsLevelUp();
+    void AnalyticsClickDoubleXP();
+    void AnalyticsAdsRequest(const std::string& name);
+    void AnalyticsAdsShow(const std::string& name);
+    void AnalyticsAdsClick(const std::string& name);
+
     void Awake() override;
     void OnDestroy() override;
+
+  private:
+    void Init();
 };

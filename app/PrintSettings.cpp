@@ -1,0 +1,39 @@
+#include "app/PrintSettings.h"
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "engine/Files.h"
+#include "progress/GameData.h"
+#include "progress/GameSettings.h"
+
+int PrintSettings(std::ostream& out, std::ostream& err) {
+    const std::string path = GameSettings::FilePath();
+    if (!eng::files::Exists(path)) {
+        err << "No settings file at " << path << " (the game makes one when it first starts)\n";
+        return 1;
+    }
+    std::string error;
+    const auto bytes = eng::files::ReadFile(path, &error);
+    std::optional<GameData> d;
+    if (bytes) d = GameData::Parse(*bytes, &error);
+    if (!d) {
+        err << "Settings file " << path << " cannot be read: " << error << "\n";
+        return 1;
+    }
+    // ordered_json keeps the record's own field order.
+    nlohmann::ordered_json j;
+    j["sound"] = d->sound;
+    j["music"] = d->music;
+    j["level"] = d->level;
+    j["highscore"] = d->highscore;
+    j["playcount"] = d->playcount;
+    j["todayshigh"] = d->todayshigh;
+    j["totalscore"] = d->totalscore;
+    j["currscore"] = d->currscore;
+    j["currxp"] = d->currxp;
+    j["video"] = d->video;
+    j["lastPlayedDate"] = LocalIso8601(d->lastPlayedDate);
+    out << j.dump(2) << "\n";
+    return 0;
+}

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/PrintSettings.h"
+#include "progress/SettingsFixture.h"
+
+namespace {
+
+using testutil::ReadBytes;
+using testutil::WriteBytes;
+
+class PrintSettingsTest : public testutil::SettingsFixture {};
+
+TEST_F(PrintSettingsTest, ShowsTheRecordTheStoreWrote) {
+    now = testutil::Local(2024, 5, 1, 7, 8, 9);
+    GameSettings* s = CreateStore();
+    s->highscore(120);
+    std::ostringstream out, err;
+    EXPECT_EQ(PrintSettings(out, err), 0);
+    EXPECT_EQ(err.str(), "");
+    const auto j = nlohmann::ordered_json::parse(out.str());
+    const nlohmann::ordered_json want = {
+        {"sound", true},
+        {"music", true},
+        {"level", 0},
+        {"highscore", 120},
+        {"playcount", 1},
+        {"todayshigh", 120},
+        {"totalscore", 120},
+        {"currscore", 0},
+        {"currxp", 0},
+        {"video", false},
+        {"lastPlayedDate", "2024-05-01T07:08:09"},
+    };
+    EXPECT_EQ(j, want);
+}
+
+TEST_F(PrintSettingsTest, MissingOrUnreadableFileIsAnErrorAndNothingIsTouched) {
+    std::ostringstream out, err;
+    EXPECT_EQ(PrintSettings(out, err), 1);
+    EXPECT_NE(err.str().find(FilePath()), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dataDir));
+
+    std::filesystem::create_directories(dataDir);
+    WriteBytes(FilePath(), {'j', 'u', 'n', 'k'});
+    std::ostringstream out2, err2;
+    EXPECT_EQ(PrintSettings(out2, err2), 1);
+    EXPECT_EQ(out2.str(), "");
+    EXPECT_NE(err2.str().find("cannot be read"), std::string::npos);
+    EXPECT_EQ(DataFiles(), std::vector<std::string>{"settings.dat"});
+    EXPECT_EQ(ReadBytes(FilePath()), (std::vector<uint8_t>{'j', 'u', 'n', 'k'}));
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "app/AppObjects.h"
+#include "engine/Components.h"
+#include "engine/audio/Audio.h"
+#include "progress/SettingsFixture.h"
+#include "screens/SoundManager.h"
+#include "sdk/Analytics.h"
+#include "services/Constants.h"
+#include "services/GameManager.h"
+
+namespace {
+
+constexpr double kDt = 1.0 / 64;
+
+class Bootstrap : public testutil::SettingsFixture {
+  protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        sdk::Analytics::SetInstance(&analytics);
+    }
+    void TearDown() override {
+        SettingsFixture::TearDown();
+        sdk::Analytics::SetInstance(nullptr);
+    }
+    int LinesEqualTo(const std::string& text) const {
+        return int(std::count(logs.begin(), logs.end(), text));
+    }
+    sdk::RecordingAnalytics analytics;
+};
+
+TEST_F(Bootstrap, MainMenuAgainKeepsTheFirstAppObjectsAndTheirMusic) {
+    const std::vector<eng::Sprite> sprites = {{"orb0", 1, {}}, {"orb1", 2, {}}};
+    engine->RegisterScene("MainMenu", [&](eng::Engine& e) {
+        BuildAppObjects(e, sprites, std::string(RINGMERGE_SOURCE_DATA) + "/constants.json");
+    });
+    engine->RegisterScene("GameScene", [](eng::Engine&) {});
+    // As the main menu does on every scene load.
+    engine->sceneLoaded.Subscribe([](const std::string&) {
+        GameManager::instance->soundManager->PlayMusic("background_music");
+    });
+    auto* device = dynamic_cast<eng::NullAudioDevice*>(engine->audio());
+    ASSERT_NE(device, nullptr);
+
+    engine->LoadScene("MainMenu");
+    engine->Step(kDt);
+    GameManager* gm = GameManager::instance;
+    ASSERT_NE(gm, nullptr);
+    SoundManager* sm = gm->soundManager;
+    ASSERT_NE(sm, nullptr);
+    EXPECT_EQ(&sm->gameObject(), &gm->gameObject());
+    GameSettings* store = GameSettings::settings;
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(std::filesystem::exists(FilePath()));
+
+    std::vector<std::string> names;
+    for (const Sound& s : sm->sounds) names.push_back(s.name());
+    EXPECT_EQ(names, (std::vector<std::string>{"tap", "move", "combo", "background_music"}));
+    Sound* music = sm->Find("background_music");
+    ASSERT_NE(music, nullptr);
+    const eng::SourceId musicSource = music->audioSource()->id();
+    EXPECT_TRUE(device->sources.at(musicSource).loop);
+    EXPECT_EQ(device->sources.at(musicSource).plays, 1);
+    EXPECT_EQ(device->sources.size(), 4u);
+
+    engine->LoadScene("GameScene");
+    engine->Step(kDt);
+    engine->LoadScene("MainMenu");
+    engine->Step(kDt);
+    engine->Step(kDt);
+
+    EXPECT_EQ(GameManager::instance, gm);
+    EXPECT_EQ(engine->FindComponents<GameManager>(), std::vector<GameManager*>{gm});
+    EXPECT_EQ(engine->FindComponents<SoundManager>(), std::vector<SoundManager*>{sm});
+    EXPECT_EQ(engine->FindComponents<GameSettings>(), std::vector<GameSettings*>{store});
+    EXPECT_EQ(gm->soundManager, sm);
+    EXPECT_EQ(GameSettings::settings, store);
+    EXPECT_EQ(device->sources.size(), 4u);  // the copy took no audio channels
+    EXPECT_EQ(device->sources.at(musicSource).plays, 1);
+    EXPECT_TRUE(device->IsPlaying(musicSource));
+
+    EXPECT_EQ(LinesEqualTo("Enabling data collection"), 1);
+    EXPECT_EQ(analytics.switches, std::vector<bool>{true});
+    EXPECT_EQ(gm->gameMode, GameManager::GamePlayMode::Classic);
+    EXPECT_EQ(gm->sprites, sprites);
+    EXPECT_EQ(GameManager::SpriteForNumber(1).name, "orb1");
+    // No recording wrapper yet: nothing to start or stop.
+    EXPECT_EQ(gm->everyplay, nullptr);
+    EXPECT_FALSE(gm->StartRecord());
+    EXPECT_FALSE(gm->StopRecord());
+
+    ASSERT_TRUE(Constants::Loaded());
+    ASSERT_FALSE(Constants::AppsFlyer_Dev_Key().empty());
+    for (const auto& l : logs) EXPECT_EQ(l.find(Constants::AppsFlyer_Dev_Key()), std::string::npos);
+}
+
+TEST_F(Bootstrap, AnalyticsOperationsSendOneEventWithOneParameter) {
+    auto* gm = engine->CreateObject("GameManager")->AddComponent<GameManager>();
+    ASSERT_EQ(analytics.switches, std::vector<bool>{true});
+    struct Case {
+        std::function<void()> op;
+        const char* line;  // null: no debug line
+        const char *name, *param, *value;
+    };
+    const Case cases[] = {
+        {[&] { gm->AnalyticsScenes("GameOver"); }, "Collection current scene", "PlayScene", "Scene",
+         "GameOver"},
+        {[&] { gm->AnalyticsLevelUp(); }, "Collection level", "Level", "Current_Level", ""},
+        {[&] { gm->AnalyticsClickDoubleXP(); }, "Colection double xp click", "Ads", "DoubleXP",
+         "show_reward"},
+        {[&] { gm->AnalyticsAdsRequest("InterstitialAds"); }, nullptr, "Ads", "InterstitialAds",
+         "request"},
+        {[&] { gm->AnalyticsAdsShow("Vungle_RewardVideoAds"); }, nullptr, "Ads",
+         "Vungle_RewardVideoAds", "show_secuces"},
+        {[&] { gm->AnalyticsAdsClick("ReActiveAds"); }, nullptr, "Ads", "ReActiveAds", "click"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" ") + c.param);
+        logs.clear();
+        analytics.events.clear();
+        c.op();
+        EXPECT_EQ(logs, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+        using E = sdk::RecordingAnalytics::Event;
+        EXPECT_EQ(analytics.events, (std::vector<E>{{c.name, c.param, c.value, true}}));
+    }
+}
+
+TEST_F(Bootstrap, SignInResultAndMissingAdsAreOnlyLogged) {
+    auto* gm = engine->CreateObject("GameManager")->AddComponent<GameManager>();
+    logs.clear();
+    gm->AuthenticatingCallBack(true, "Ada");
+    gm->AuthenticatingCallBack(false, "Ada");
+    gm->ShowFrontOrBackAds();
+    EXPECT_EQ(logs, (std::vector<std::string>{"Authenticating success : Ada",
+                                              "Authenticating failed  ", "Ads is not available"}));
+}
+
+}  // namespace
