@@ -85,6 +85,9 @@ void AudioSource::Stop() {
 void AudioSource::Pause() {
     Engine::Current().audio()->Pause(id_);
 }
+void AudioSource::OnDestroy() {
+    Stop();
+}
 bool AudioSource::IsPlaying() const {
     return Engine::Current().audio()->IsPlaying(id_);
 }

@@ -168,6 +168,7 @@ class AudioSource : public Component {
     void Stop();
     void Pause();
     bool IsPlaying() const;
+    void OnDestroy() override;  // a removed source falls silent
 
   private:
     SourceId id_ = -1;

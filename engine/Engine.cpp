@@ -94,6 +94,7 @@ void Engine::RunAwake(Component* c) {
         pendingAwake_.push_back(c);
         return;
     }
+    if (!c->owner_->alive_) return;  // a dead object's components never wake
     c->awoken_ = true;
     c->Awake();
 }

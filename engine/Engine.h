@@ -9,11 +9,11 @@
 #include "engine/Event.h"
 #include "engine/Object.h"
 #include "engine/Tween.h"
+#include "engine/audio/Audio.h"
 #include "engine/render/Renderer.h"
 
 namespace eng {
 
-class AudioDevice;
 class Camera;
 
 struct Time {
