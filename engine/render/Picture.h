@@ -11,8 +11,10 @@ namespace eng {
 enum class PictureKind {
     Disc,         // anti-aliased filled circle
     Ring,         // anti-aliased circle outline; param = thickness as a fraction of radius
+                  // (0 means 0.1)
     Glow,         // soft radial glow, alpha falling off to 0 at the edge
-    RoundedRect,  // param = corner radius as a fraction of the shorter side
+    RoundedRect,  // param = corner radius as a fraction of the shorter side; drawn
+                  // nine-sliced, so corners stay round however the quad is stretched
     Triangle,     // pointing up (play icons rotate it)
 };
 
@@ -29,6 +31,10 @@ struct Bitmap {
 
 // White shapes on transparent; tinting colours them.
 Bitmap RasterizePicture(const PictureDesc& d);
+
+// Texels from each edge of a RoundedRect bitmap that its corners (with their rims) span;
+// what lies between is uniform along the edge and may be stretched.
+int RoundedRectInset(const PictureDesc& d);
 
 // Registry: pictures are made once by name and referred to by id.
 class Pictures {

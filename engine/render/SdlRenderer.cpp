@@ -1,0 +1,674 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <list>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/render/Font.h"
+#include "engine/render/Picture.h"
+#include "engine/render/Renderer.h"
+
+namespace eng {
+namespace {
+
+constexpr SDL_Color kBars{12, 12, 16, 255};
+constexpr size_t kTextCacheSize = 256;
+constexpr size_t kMaxOpenFonts = 16;
+constexpr int kMaxFontPx = 512;  // larger text is drawn scaled up, within texture limits
+constexpr int kMipLevels = 8;
+
+Uint8 To8(float v) {
+    return Uint8(std::lround(std::min(std::max(v, 0.f), 1.f) * 255));
+}
+
+SDL_Color ToSdl(Color c) {
+    return {To8(c.r), To8(c.g), To8(c.b), To8(c.a)};
+}
+
+bool SameDesc(const PictureDesc& a, const PictureDesc& b) {
+    return a.kind == b.kind && a.width == b.width && a.height == b.height && a.param == b.param;
+}
+
+// Where the canvas sits in the drawable, in device pixels.
+struct Layout {
+    int outW = 1, outH = 1;
+    float scale = 1;
+    SDL_Rect area{0, 0, 1, 1};
+};
+
+class SdlRenderer : public Renderer {
+  public:
+    ~SdlRenderer() override {
+        for (auto& p : pictures_)
+            for (SDL_Texture* t : p.levels)
+                if (t) SDL_DestroyTexture(t);
+        for (auto& e : textLru_)
+            if (e.tex) SDL_DestroyTexture(e.tex);
+        CloseFonts();
+        if (ttfInit_) TTF_Quit();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // Throws on failure; the destructor then releases whatever was made.
+    void Init(const SdlRendererOptions& opts) {
+        canvas_ = opts.canvas;
+        if (canvas_.x <= 0 || canvas_.y <= 0) throw std::runtime_error("canvas size must be > 0");
+        InitVideo(opts.offscreen);
+
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (opts.fullscreen && !opts.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window_ =
+            SDL_CreateWindow(opts.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(opts.windowW, 1), std::max(opts.windowH, 1), flags);
+        if (!window_) throw std::runtime_error(std::string("SDL window: ") + SDL_GetError());
+
+        if (!opts.offscreen)
+            renderer_ = SDL_CreateRenderer(window_, -1,
+                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer_) {
+            if (!opts.offscreen)
+                Log::Line(std::string("Renderer: no accelerated renderer (") + SDL_GetError() +
+                          "), drawing in software");
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (!renderer_) throw std::runtime_error(std::string("SDL renderer: ") + SDL_GetError());
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        Log::Line(std::string("Renderer: ") + SDL_GetCurrentVideoDriver() + " / " + info.name);
+
+        for (bool bold : {false, true}) {
+            fontFile_[bold] = FindFontFile("DejaVu Sans", bold);
+            if (fontFile_[bold].empty() && bold) {
+                // Emboldening the regular face beats failing over one missing file.
+                fontFile_[1] = fontFile_[0];
+                fakeBold_ = true;
+            }
+        }
+        if (fontFile_[0].empty())
+            throw std::runtime_error(
+                "font DejaVu Sans not found: install the Debian package fonts-dejavu-core");
+        if (TTF_Init() != 0) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
+        ttfInit_ = true;
+    }
+
+    Vec2 CanvasSize() const override { return canvas_; }
+
+    void Render(const std::vector<DrawCmd>& cmds, Color clear) override {
+        Draw(cmds, clear);
+        SDL_RenderPresent(renderer_);
+        // Kept so a screenshot can redraw the frame instead of reading back every frame.
+        lastFrame_ = cmds;
+        lastClear_ = clear;
+        hasFrame_ = true;
+    }
+
+    bool SaveScreenshot(const std::string& path) override {
+        if (!hasFrame_) {
+            Log::Line("Screenshot: no frame rendered yet");
+            return false;
+        }
+        Draw(lastFrame_, lastClear_);  // into the back buffer, not presented
+        const SDL_Rect r = layout_.area;
+        std::vector<Uint8> pixels(size_t(r.w) * r.h * 3);
+        if (SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGB24, pixels.data(), r.w * 3) !=
+            0) {
+            Log::Line(std::string("Screenshot: cannot read pixels (") + SDL_GetError() + ")");
+            return false;
+        }
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), r.w, r.h, 24, r.w * 3,
+                                                            SDL_PIXELFORMAT_RGB24);
+        bool ok = s && IMG_SavePNG(s, path.c_str()) == 0;
+        if (!ok) Log::Line("Screenshot: cannot write " + path + " (" + IMG_GetError() + ")");
+        if (s) SDL_FreeSurface(s);
+        return ok;
+    }
+
+    void PollEvents(std::vector<InputEvent>& out) override {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            switch (ev.type) {
+                case SDL_QUIT:
+                    out.push_back({InputEvent::Type::Quit, {}});
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                        out.push_back({InputEvent::Type::FocusLost, {}});
+                    else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                        out.push_back({InputEvent::Type::FocusGained, {}});
+                    break;
+                case SDL_MOUSEBUTTONDOWN: {
+                    if (ev.button.button != SDL_BUTTON_LEFT) break;
+                    Vec2 p;
+                    // A press on the bars is outside the game.
+                    if (!WindowToCanvas(ev.button.x, ev.button.y, p)) break;
+                    pressed_ = true;
+                    out.push_back({InputEvent::Type::PointerDown, p});
+                    break;
+                }
+                case SDL_MOUSEBUTTONUP: {
+                    if (ev.button.button != SDL_BUTTON_LEFT || !pressed_) break;
+                    pressed_ = false;
+                    Vec2 p;
+                    WindowToCanvas(ev.button.x, ev.button.y, p);  // clamped when on the bars
+                    out.push_back({InputEvent::Type::PointerUp, p});
+                    break;
+                }
+                case SDL_KEYDOWN: {
+                    if (ev.key.repeat) break;
+                    const SDL_Keycode k = ev.key.keysym.sym;
+                    const bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
+                    if (k == SDLK_F11 || (enter && (ev.key.keysym.mod & KMOD_ALT))) {
+                        SetFullscreen(!IsFullscreen());
+                        out.push_back({InputEvent::Type::ToggleFullscreen, {}});
+                    } else if (enter || k == SDLK_SPACE) {
+                        out.push_back({InputEvent::Type::KeyFire, {}});
+                    } else if (k == SDLK_ESCAPE) {
+                        out.push_back({InputEvent::Type::KeyPause, {}});
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+    }
+
+    void SetFullscreen(bool on) override {
+        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+            Log::Line(std::string("Renderer: cannot switch full screen (") + SDL_GetError() + ")");
+    }
+
+    bool IsFullscreen() const override {
+        return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    }
+
+  private:
+    struct PictureTextures {
+        PictureDesc desc;
+        std::array<SDL_Texture*, kMipLevels> levels{};
+    };
+    struct TextEntry {
+        std::string key;
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0, fontPx = 1;
+    };
+
+    void InitVideo(bool offscreen) {
+        if (offscreen) {
+            // Override so an SDL_VIDEODRIVER from the environment cannot pick a real display.
+            for (const char* driver : {"offscreen", "dummy"}) {
+                SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+                if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+                    videoInit_ = true;
+                    break;
+                }
+            }
+            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        } else {
+            videoInit_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        }
+        if (!videoInit_) throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
+    }
+
+    void UpdateLayout() {
+        Layout& l = layout_;
+        if (SDL_GetRendererOutputSize(renderer_, &l.outW, &l.outH) != 0 || l.outW <= 0 ||
+            l.outH <= 0)
+            l.outW = l.outH = 1;
+        l.scale = std::min(l.outW / canvas_.x, l.outH / canvas_.y);
+        l.area.w = std::max(1, int(std::lround(canvas_.x * l.scale)));
+        l.area.h = std::max(1, int(std::lround(canvas_.y * l.scale)));
+        l.area.x = (l.outW - l.area.w) / 2;
+        l.area.y = (l.outH - l.area.h) / 2;
+    }
+
+    SDL_FPoint ToDevice(Vec2 p) const {
+        return {layout_.area.x + p.x * layout_.scale,
+                layout_.area.y + (canvas_.y - p.y) * layout_.scale};
+    }
+
+    // False when the point lies on the bars; p is then clamped to the canvas edge.
+    bool WindowToCanvas(int wx, int wy, Vec2& p) {
+        UpdateLayout();
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        // Window coordinates are points; the drawable may have more pixels (HiDPI).
+        const float dx = (wx + 0.5f) * layout_.outW / std::max(ww, 1);
+        const float dy = (wy + 0.5f) * layout_.outH / std::max(wh, 1);
+        const float x = (dx - layout_.area.x) / layout_.scale;
+        const float y = canvas_.y - (dy - layout_.area.y) / layout_.scale;
+        p = {std::clamp(x, 0.f, canvas_.x), std::clamp(y, 0.f, canvas_.y)};
+        return x >= 0 && x <= canvas_.x && y >= 0 && y <= canvas_.y;
+    }
+
+    void Draw(const std::vector<DrawCmd>& cmds, Color clear) {
+        UpdateLayout();
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
+        SDL_RenderClear(renderer_);
+        const SDL_Color c = ToSdl(clear);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+        SDL_RenderFillRect(renderer_, &layout_.area);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_RenderSetClipRect(renderer_, &layout_.area);
+        for (const DrawCmd& cmd : cmds) {
+            if (auto* q = std::get_if<QuadCmd>(&cmd))
+                DrawQuad(*q);
+            else if (auto* t = std::get_if<TextCmd>(&cmd))
+                DrawText(*t);
+            else if (auto* p = std::get_if<PolylineCmd>(&cmd))
+                DrawPolyline(*p);
+        }
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+
+    // ---- quads ----
+
+    // The smallest mip level still at least as large as the quad on screen, so linear
+    // filtering never shrinks a picture by more than half (which would alias its rim).
+    SDL_Texture* PictureTexture(PictureId id, float dw, float dh) {
+        if (id >= Pictures::Count()) return nullptr;
+        if (size_t(id) >= pictures_.size()) pictures_.resize(id + 1);
+        PictureTextures& p = pictures_[id];
+        const PictureDesc& desc = Pictures::Desc(id);
+        if (!SameDesc(p.desc, desc)) {
+            for (SDL_Texture*& t : p.levels) {
+                if (t) SDL_DestroyTexture(t);
+                t = nullptr;
+            }
+            p.desc = desc;
+        }
+        int level = 0;
+        while (level + 1 < kMipLevels) {
+            const int w = desc.width >> (level + 1), h = desc.height >> (level + 1);
+            if (w < 4 || h < 4 || w < dw || h < dh) break;
+            ++level;
+        }
+        if (!p.levels[level]) {
+            PictureDesc d = desc;
+            d.width = std::max(desc.width >> level, 1);
+            d.height = std::max(desc.height >> level, 1);
+            const Bitmap bm = RasterizePicture(d);
+            SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                               SDL_TEXTUREACCESS_STATIC, bm.width, bm.height);
+            if (!t) {
+                Log::Line("Renderer: cannot make picture " + Pictures::Name(id) + " (" +
+                          SDL_GetError() + ")");
+                return nullptr;
+            }
+            SDL_UpdateTexture(t, nullptr, bm.rgba.data(), bm.width * 4);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+            p.levels[level] = t;
+        }
+        return p.levels[level];
+    }
+
+    void DrawQuad(const QuadCmd& q) {
+        const float fill = std::min(q.fill, 1.f);
+        if (!(fill > 0) || q.tint.a <= 0 || q.size.x == 0 || q.size.y == 0) return;
+        const float s = layout_.scale;
+        const float dw = std::abs(q.size.x) * s, dh = std::abs(q.size.y) * s;
+        const SDL_Color col = ToSdl(q.tint);
+        if (q.picture < 0) {
+            FillRotatedRect(q, fill, col);
+            return;
+        }
+        if (q.picture < Pictures::Count() &&
+            Pictures::Desc(q.picture).kind == PictureKind::RoundedRect) {
+            DrawSliced(q, fill, col);
+            return;
+        }
+        SDL_Texture* tex = PictureTexture(q.picture, dw, dh);
+        if (!tex) return;
+        int tw = 0, th = 0;
+        SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+        const SDL_Rect src{0, 0, std::max(1, int(std::lround(tw * fill))), th};
+        const SDL_FPoint c = ToDevice(q.center);
+        const SDL_FRect dst{c.x - dw / 2, c.y - dh / 2, dw * fill, dh};
+        const SDL_FPoint pivot{dw / 2, dh / 2};
+        int flip = SDL_FLIP_NONE;
+        if (q.size.x < 0) flip |= SDL_FLIP_HORIZONTAL;
+        if (q.size.y < 0) flip |= SDL_FLIP_VERTICAL;
+        SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(tex, col.a);
+        SDL_RenderCopyExF(renderer_, tex, &src, &dst, -q.rotationDeg, &pivot,
+                          SDL_RendererFlip(flip));
+    }
+
+    // Corners keep the texture's aspect, scaled so the corner radius is the same fraction
+    // of the quad's shorter side as of the bitmap's; edges and middle stretch.
+    void DrawSliced(const QuadCmd& q, float fill, SDL_Color col) {
+        const PictureDesc& desc = Pictures::Desc(q.picture);
+        const float s = layout_.scale;
+        const float dw = std::abs(q.size.x) * s, dh = std::abs(q.size.y) * s;
+        const float shortDst = std::min(dw, dh);
+        const float u0 = shortDst / float(std::max(std::min(desc.width, desc.height), 1));
+        SDL_Texture* tex = PictureTexture(q.picture, desc.width * u0, desc.height * u0);
+        if (!tex) return;
+        int tw = 0, th = 0;
+        SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+        PictureDesc level = desc;
+        level.width = tw;
+        level.height = th;
+        const int inset = RoundedRectInset(level);
+        const float corner = inset * shortDst / float(std::max(std::min(tw, th), 1));
+
+        const SDL_FPoint c = ToDevice(q.center);
+        const bool snap = q.rotationDeg == 0;
+        auto cuts = [&](float start, float len, int texLen, float* dst, int* src) {
+            const float at[4] = {0, corner, len - corner, len};
+            for (int i = 0; i < 4; ++i) dst[i] = snap ? std::round(start + at[i]) : start + at[i];
+            src[0] = 0;
+            src[1] = inset;
+            src[2] = texLen - inset;
+            src[3] = texLen;
+            // No texels between the corners: stretch the middle line of the bitmap.
+            if (src[2] <= src[1] && texLen >= 2) src[1] = texLen / 2 - 1, src[2] = texLen / 2 + 1;
+        };
+        float dx[4], dy[4];
+        int sx[4], sy[4];
+        cuts(c.x - dw / 2, dw, tw, dx, sx);
+        cuts(c.y - dh / 2, dh, th, dy, sy);
+        const float cropAt = snap ? std::round(dx[0] + dw * fill) : dx[0] + dw * fill;
+
+        if (!snap) {
+            DrawSlicedMesh(q, tex, tw, th, dx, dy, sx, sy, cropAt, col);
+            return;
+        }
+        SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(tex, col.a);
+        for (int i = 0; i < 3; ++i) {
+            float x1 = dx[i + 1];
+            int srcW = sx[i + 1] - sx[i];
+            if (dx[i] >= cropAt || x1 <= dx[i] || srcW <= 0) continue;
+            if (x1 > cropAt) {
+                srcW = std::max(1, int(std::lround(srcW * (cropAt - dx[i]) / (x1 - dx[i]))));
+                x1 = cropAt;
+            }
+            for (int j = 0; j < 3; ++j) {
+                if (dy[j + 1] <= dy[j] || sy[j + 1] <= sy[j]) continue;
+                const SDL_Rect src{sx[i], sy[j], srcW, sy[j + 1] - sy[j]};
+                const SDL_FRect dst{dx[i], dy[j], x1 - dx[i], dy[j + 1] - dy[j]};
+                SDL_RenderCopyF(renderer_, tex, &src, &dst);
+            }
+        }
+    }
+
+    // Turned slices as one mesh: separately rotated copies leave seams between them.
+    void DrawSlicedMesh(const QuadCmd& q, SDL_Texture* tex, int tw, int th, const float* dx,
+                        const float* dy, const int* sx, const int* sy, float cropAt,
+                        SDL_Color col) {
+        float xs[4], us[4];
+        int cols = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (dx[i] <= cropAt) {
+                xs[cols] = dx[i];
+                us[cols++] = float(sx[i]) / tw;
+                continue;
+            }
+            const float f = (cropAt - dx[i - 1]) / (dx[i] - dx[i - 1]);
+            xs[cols] = cropAt;
+            us[cols++] = (sx[i - 1] + f * (sx[i] - sx[i - 1])) / tw;
+            break;
+        }
+        if (cols < 2) return;
+        const SDL_FPoint c = ToDevice(q.center);
+        // Screen y points down, so a counter-clockwise turn is negative there.
+        const float a = -q.rotationDeg * kDeg2Rad, cs = std::cos(a), sn = std::sin(a);
+        verts_.clear();
+        indices_.clear();
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < cols; ++i) {
+                const float x = xs[i] - c.x, y = dy[j] - c.y;
+                SDL_Vertex v;
+                v.position = {c.x + x * cs - y * sn, c.y + x * sn + y * cs};
+                v.color = col;
+                v.tex_coord = {us[i], float(sy[j]) / th};
+                verts_.push_back(v);
+            }
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i + 1 < cols; ++i) {
+                const int k = j * cols + i;
+                const int cell[6] = {k, k + 1, k + cols + 1, k, k + cols + 1, k + cols};
+                indices_.insert(indices_.end(), cell, cell + 6);
+            }
+        SDL_SetTextureColorMod(tex, 255, 255, 255);  // the vertices carry the tint
+        SDL_SetTextureAlphaMod(tex, 255);
+        SDL_RenderGeometry(renderer_, tex, verts_.data(), int(verts_.size()), indices_.data(),
+                           int(indices_.size()));
+    }
+
+    void FillRotatedRect(const QuadCmd& q, float fill, SDL_Color col) {
+        const float hw = q.size.x / 2, hh = q.size.y / 2;
+        const float left = -hw, right = -hw + q.size.x * fill;
+        const float a = q.rotationDeg * kDeg2Rad, cs = std::cos(a), sn = std::sin(a);
+        const float corners[4][2] = {{left, -hh}, {right, -hh}, {right, hh}, {left, hh}};
+        SDL_Vertex v[4];
+        for (int i = 0; i < 4; ++i) {
+            const float x = corners[i][0], y = corners[i][1];
+            v[i].position = ToDevice({q.center.x + x * cs - y * sn, q.center.y + x * sn + y * cs});
+            v[i].color = col;
+            v[i].tex_coord = {0, 0};
+        }
+        static const int idx[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(renderer_, nullptr, v, 4, idx, 6);
+    }
+
+    // ---- text ----
+
+    TTF_Font* FontAt(int px, bool bold) {
+        const auto key = std::make_pair(px, bold);
+        if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+        // Rendered text keeps no reference to its font, so closing them all is safe.
+        if (fonts_.size() >= kMaxOpenFonts) CloseFonts();
+        TTF_Font* f = TTF_OpenFont(fontFile_[bold].c_str(), px);
+        if (!f) {
+            Log::Line("Renderer: cannot open " + fontFile_[bold] + " (" + TTF_GetError() + ")");
+            return nullptr;
+        }
+        if (bold && fakeBold_) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+        fonts_[key] = f;
+        return f;
+    }
+
+    void CloseFonts() {
+        for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+        fonts_.clear();
+    }
+
+    const TextEntry* TextTexture(const std::string& text, int px, bool bold, TextAlign align) {
+        const bool multiline = text.find('\n') != std::string::npos;
+        std::string key = text;
+        key += '\0';
+        key += std::to_string(px);
+        key += bold ? 'b' : 'r';
+        if (multiline) key += char('0' + int(align));
+        if (auto it = textIndex_.find(key); it != textIndex_.end()) {
+            textLru_.splice(textLru_.begin(), textLru_, it->second);
+            return &*it->second;
+        }
+        TextEntry e;
+        e.key = key;
+        e.fontPx = px;
+        if (TTF_Font* f = FontAt(px, bold)) {
+            const SDL_Color white{255, 255, 255, 255};
+            SDL_Surface* surf = nullptr;
+            if (multiline) {
+                TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                           : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                       : TTF_WRAPPED_ALIGN_CENTER);
+                surf = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, 0);
+            } else {
+                surf = TTF_RenderUTF8_Blended(f, text.c_str(), white);
+            }
+            if (surf) {
+                e.tex = SDL_CreateTextureFromSurface(renderer_, surf);
+                e.w = surf->w;
+                e.h = surf->h;
+                SDL_FreeSurface(surf);
+            }
+            if (e.tex) {
+                SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(e.tex, SDL_ScaleModeLinear);
+            } else {
+                // Cached empty, so a bad string costs one log line rather than one a frame.
+                Log::Line("Renderer: cannot draw text \"" + text + "\" (" + TTF_GetError() + ")");
+            }
+        }
+        textLru_.push_front(std::move(e));
+        textIndex_[textLru_.front().key] = textLru_.begin();
+        if (textLru_.size() > kTextCacheSize) {
+            TextEntry& old = textLru_.back();
+            if (old.tex) SDL_DestroyTexture(old.tex);
+            textIndex_.erase(old.key);
+            textLru_.pop_back();
+        }
+        return &textLru_.front();
+    }
+
+    void DrawText(const TextCmd& t) {
+        if (t.text.empty() || t.color.a <= 0 || t.scale.x == 0 || t.scale.y == 0) return;
+        const float devPx = t.sizePx * layout_.scale;
+        if (!(devPx >= 1)) return;
+        // Rasterised at the device size so it stays crisp whatever the window scale.
+        const int px = std::min(int(std::lround(devPx)), kMaxFontPx);
+        const TextEntry* e = TextTexture(t.text, px, t.bold, t.align);
+        if (!e || !e->tex) return;
+        const float k = devPx / float(px);
+        const float sx = std::abs(t.scale.x) * k, sy = std::abs(t.scale.y) * k;
+        float dw = e->w * sx, dh = e->h * sy;
+        const SDL_FPoint a = ToDevice(t.pos);
+        float left = t.align == TextAlign::Left    ? a.x
+                     : t.align == TextAlign::Right ? a.x - dw
+                                                   : a.x - dw / 2;
+        float top = a.y - dh / 2;
+        if (t.rotationDeg == 0 && std::abs(sx - 1) < 1e-3f && std::abs(sy - 1) < 1e-3f) {
+            // One texel per pixel: snap so the glyphs are not resampled.
+            left = std::round(left);
+            top = std::round(top);
+            dw = float(e->w);
+            dh = float(e->h);
+        }
+        const SDL_FRect dst{left, top, dw, dh};
+        const SDL_FPoint pivot{a.x - left, a.y - top};
+        int flip = SDL_FLIP_NONE;
+        if (t.scale.x < 0) flip |= SDL_FLIP_HORIZONTAL;
+        if (t.scale.y < 0) flip |= SDL_FLIP_VERTICAL;
+        const SDL_Color col = ToSdl(t.color);
+        SDL_SetTextureColorMod(e->tex, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(e->tex, col.a);
+        SDL_RenderCopyExF(renderer_, e->tex, nullptr, &dst, -t.rotationDeg, &pivot,
+                          SDL_RendererFlip(flip));
+    }
+
+    // ---- lines ----
+
+    // A mitred strip with a one-pixel feather on each side for anti-aliasing. Built as
+    // one mesh so translucent lines do not darken where segments meet.
+    void DrawPolyline(const PolylineCmd& l) {
+        if (l.points.size() < 2 || l.color.a <= 0 || !(l.width > 0)) return;
+        std::vector<SDL_FPoint> pts;
+        pts.reserve(l.points.size());
+        for (Vec2 p : l.points) {
+            const SDL_FPoint d = ToDevice(p);
+            if (!pts.empty() && std::hypot(d.x - pts.back().x, d.y - pts.back().y) < 1e-3f)
+                continue;
+            pts.push_back(d);
+        }
+        if (pts.size() < 2) return;
+
+        const float half = l.width * layout_.scale / 2;
+        SDL_Color core = ToSdl(l.color);
+        if (half < 0.5f) core.a = Uint8(core.a * half * 2);  // thinner than a pixel: fainter
+        SDL_Color edge = core;
+        edge.a = 0;
+        const float inner = std::max(half - 0.5f, 0.f), outer = std::max(half, 0.5f) + 0.5f;
+
+        const size_t n = pts.size();
+        std::vector<SDL_FPoint> normals(n - 1);
+        for (size_t i = 0; i + 1 < n; ++i) {
+            const float dx = pts[i + 1].x - pts[i].x, dy = pts[i + 1].y - pts[i].y;
+            const float len = std::hypot(dx, dy);
+            normals[i] = {-dy / len, dx / len};
+        }
+        verts_.clear();
+        indices_.clear();
+        for (size_t i = 0; i < n; ++i) {
+            SDL_FPoint m = normals[std::min(i, n - 2)];
+            float miter = 1;
+            if (i > 0 && i + 1 < n) {
+                const SDL_FPoint a = normals[i - 1], b = normals[i];
+                const float sx = a.x + b.x, sy = a.y + b.y, len = std::hypot(sx, sy);
+                if (len > 1e-3f) {
+                    m = {sx / len, sy / len};
+                    // Capped so a hairpin turn does not shoot a spike out.
+                    miter = 1 / std::max(m.x * b.x + m.y * b.y, 0.5f);
+                }
+            }
+            const float offs[4] = {outer, inner, -inner, -outer};
+            for (int k = 0; k < 4; ++k) {
+                SDL_Vertex v;
+                v.position = {pts[i].x + m.x * offs[k] * miter, pts[i].y + m.y * offs[k] * miter};
+                v.color = (k == 0 || k == 3) ? edge : core;
+                v.tex_coord = {0, 0};
+                verts_.push_back(v);
+            }
+        }
+        for (size_t i = 0; i + 1 < n; ++i) {
+            const int a = int(i * 4), b = int((i + 1) * 4);
+            for (int k = 0; k < 3; ++k) {
+                const int quad[6] = {a + k, a + k + 1, b + k + 1, a + k, b + k + 1, b + k};
+                indices_.insert(indices_.end(), quad, quad + 6);
+            }
+        }
+        SDL_RenderGeometry(renderer_, nullptr, verts_.data(), int(verts_.size()), indices_.data(),
+                           int(indices_.size()));
+    }
+
+    Vec2 canvas_;
+    bool videoInit_ = false, ttfInit_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    Layout layout_;
+    bool pressed_ = false;
+
+    std::vector<PictureTextures> pictures_;
+
+    std::string fontFile_[2];
+    bool fakeBold_ = false;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    std::list<TextEntry> textLru_;  // most recently used first
+    std::unordered_map<std::string, std::list<TextEntry>::iterator> textIndex_;
+
+    std::vector<SDL_Vertex> verts_;
+    std::vector<int> indices_;
+
+    std::vector<DrawCmd> lastFrame_;
+    Color lastClear_;
+    bool hasFrame_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Renderer> CreateSdlRenderer(const SdlRendererOptions& opts) {
+    auto r = std::make_unique<SdlRenderer>();
+    r->Init(opts);
+    return r;
+}
+
+}  // namespace eng

@@ -1,0 +1,251 @@
+#include "engine/render/Picture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace eng {
+namespace {
+
+int Alpha(const Bitmap& b, int x, int y) {
+    return b.rgba[(size_t(y) * b.width + x) * 4 + 3];
+}
+
+void ExpectMirrorSymmetric(const Bitmap& b, bool vertically) {
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            ASSERT_EQ(Alpha(b, x, y), Alpha(b, b.width - 1 - x, y)) << x << "," << y;
+            if (vertically) {
+                ASSERT_EQ(Alpha(b, x, y), Alpha(b, x, b.height - 1 - y)) << x << "," << y;
+            }
+        }
+}
+
+TEST(PictureRaster, EveryKindIsWhiteOfTheRequestedSizeWithClearBorder) {
+    for (PictureKind k : {PictureKind::Disc, PictureKind::Ring, PictureKind::Glow,
+                          PictureKind::RoundedRect, PictureKind::Triangle}) {
+        SCOPED_TRACE(int(k));
+        const Bitmap b = RasterizePicture({k, 48, 30, 0.3f});
+        ASSERT_EQ(b.width, 48);
+        ASSERT_EQ(b.height, 30);
+        ASSERT_EQ(b.rgba.size(), size_t(48 * 30 * 4));
+        int opaque = 0;
+        for (size_t i = 0; i < b.rgba.size(); i += 4) {
+            ASSERT_EQ(b.rgba[i], 255);
+            ASSERT_EQ(b.rgba[i + 1], 255);
+            ASSERT_EQ(b.rgba[i + 2], 255);
+            opaque += b.rgba[i + 3] > 128;
+        }
+        EXPECT_GT(opaque, 0);
+        // Linear filtering clamps at the edge texels; they must be empty or the shape
+        // smears to the quad's border.
+        for (int x = 0; x < b.width; ++x) {
+            EXPECT_EQ(Alpha(b, x, 0), 0);
+            EXPECT_EQ(Alpha(b, x, b.height - 1), 0);
+        }
+        for (int y = 0; y < b.height; ++y) {
+            EXPECT_EQ(Alpha(b, 0, y), 0);
+            EXPECT_EQ(Alpha(b, b.width - 1, y), 0);
+        }
+    }
+}
+
+TEST(PictureRaster, DiscIsSolidInsideClearOutsideWithSoftSymmetricRim) {
+    for (int size : {64, 33}) {
+        SCOPED_TRACE(size);
+        const Bitmap b = RasterizePicture({PictureKind::Disc, size, size, 0});
+        const int c = size / 2;
+        EXPECT_GE(Alpha(b, c, c), 254);
+        EXPECT_EQ(Alpha(b, 2, 2), 0);
+        EXPECT_EQ(Alpha(b, size - 3, size - 3), 0);
+        // Solid a pixel inside the radius, clear a pixel outside, partial only between.
+        const float radius = size / 2.f - 1;
+        int partial = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const float r = std::hypot(x + 0.5f - size / 2.f, y + 0.5f - size / 2.f);
+                const int a = Alpha(b, x, y);
+                if (r < radius - 1) {
+                    ASSERT_EQ(a, 255) << x << "," << y;
+                }
+                if (r > radius + 1) {
+                    ASSERT_EQ(a, 0) << x << "," << y;
+                }
+                partial += a > 0 && a < 255;
+            }
+        EXPECT_GT(partial, int(3 * radius));  // most of the rim is blended
+        ExpectMirrorSymmetric(b, true);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) ASSERT_EQ(Alpha(b, x, y), Alpha(b, y, x));
+    }
+}
+
+TEST(PictureRaster, DiscOnAWideBitmapFillsItAsAnEllipse) {
+    const Bitmap b = RasterizePicture({PictureKind::Disc, 128, 32, 0});
+    EXPECT_EQ(Alpha(b, 4, 16), 255);  // reaches the ends of the long axis
+    EXPECT_EQ(Alpha(b, 64, 3), 255);
+    EXPECT_EQ(Alpha(b, 8, 4), 0);
+    ExpectMirrorSymmetric(b, true);
+}
+
+TEST(PictureRaster, GlowPeaksInTheMiddleAndFallsOffSmoothly) {
+    const Bitmap b = RasterizePicture({PictureKind::Glow, 101, 101, 0});
+    const int c = 50;
+    EXPECT_GE(Alpha(b, c, c), 250);
+    for (int x = c; x + 1 < b.width; ++x) ASSERT_GE(Alpha(b, x, c), Alpha(b, x + 1, c)) << x;
+    EXPECT_LT(Alpha(b, c + 25, c), 128);  // soft, not a disc with a blurred rim
+    EXPECT_GT(Alpha(b, c + 25, c), 10);
+    EXPECT_EQ(Alpha(b, 100, c), 0);
+    ExpectMirrorSymmetric(b, true);
+}
+
+TEST(PictureRaster, RingIsHollowWithItsBandAtTheRequestedThickness) {
+    const Bitmap b = RasterizePicture({PictureKind::Ring, 100, 100, 0.2f});
+    // Outer radius 49: the band spans about 39..49 from the centre.
+    EXPECT_EQ(Alpha(b, 50, 50), 0);
+    EXPECT_EQ(Alpha(b, 50 + 30, 50), 0);
+    EXPECT_EQ(Alpha(b, 50 + 44, 50), 255);
+    EXPECT_EQ(Alpha(b, 50, 50 - 44), 255);
+    EXPECT_EQ(Alpha(b, 3, 3), 0);
+    // No thickness given still draws a ring.
+    const Bitmap d = RasterizePicture({PictureKind::Ring, 100, 100, 0});
+    EXPECT_EQ(Alpha(d, 50, 50), 0);
+    EXPECT_EQ(Alpha(d, 50 + 46, 50), 255);
+}
+
+TEST(PictureRaster, RoundedRectHasClearCornersAndSolidSides) {
+    const Bitmap b = RasterizePicture({PictureKind::RoundedRect, 120, 60, 0.25f});
+    EXPECT_EQ(Alpha(b, 60, 30), 255);
+    for (auto [x, y] : {std::pair{2, 2}, {117, 2}, {2, 57}, {117, 57}})
+        EXPECT_EQ(Alpha(b, x, y), 0);
+    EXPECT_EQ(Alpha(b, 60, 2), 255);  // straight edges run to the border
+    EXPECT_EQ(Alpha(b, 2, 30), 255);
+    ExpectMirrorSymmetric(b, true);
+
+    const Bitmap square = RasterizePicture({PictureKind::RoundedRect, 40, 40, 0});
+    EXPECT_EQ(Alpha(square, 2, 2), 255);
+}
+
+TEST(PictureRaster, RoundedRectIsUniformBetweenItsCornerInsets) {
+    // The renderer stretches everything between the insets when it nine-slices.
+    for (float param : {0.f, 0.2f, 0.5f}) {
+        SCOPED_TRACE(param);
+        const PictureDesc d{PictureKind::RoundedRect, 96, 48, param};
+        const Bitmap b = RasterizePicture(d);
+        const int in = RoundedRectInset(d);
+        ASSERT_GE(in, 1);
+        ASSERT_LE(in, 24);
+        for (int y = 0; y < b.height; ++y)
+            for (int x = in; x < b.width - in; ++x)
+                ASSERT_EQ(Alpha(b, x, y), Alpha(b, in, y)) << x << "," << y;
+        for (int x = 0; x < b.width; ++x)
+            for (int y = in; y < b.height - in; ++y)
+                ASSERT_EQ(Alpha(b, x, y), Alpha(b, x, in)) << x << "," << y;
+    }
+}
+
+TEST(PictureRaster, TrianglePointsUp) {
+    const Bitmap b = RasterizePicture({PictureKind::Triangle, 64, 64, 0});
+    EXPECT_EQ(Alpha(b, 32, 60), 255);  // wide base
+    EXPECT_EQ(Alpha(b, 4, 60), 255);
+    EXPECT_EQ(Alpha(b, 32, 8), 255);  // narrow top
+    EXPECT_EQ(Alpha(b, 20, 8), 0);
+    EXPECT_EQ(Alpha(b, 4, 4), 0);
+    int partial = 0;
+    for (int x = 0; x < 32; ++x) partial += Alpha(b, x, 32) > 0 && Alpha(b, x, 32) < 255;
+    EXPECT_GE(partial, 1);  // slanted sides are anti-aliased
+    ExpectMirrorSymmetric(b, false);
+}
+
+TEST(PictureRegistry, RegisteringIsIdempotentAndLookupsAreStable) {
+    const PictureDesc disc{PictureKind::Disc, 64, 64, 0};
+    const PictureId id = Pictures::Register("picture_test.disc", disc);
+    const int count = Pictures::Count();
+    EXPECT_EQ(Pictures::Register("picture_test.disc", disc), id);
+    EXPECT_EQ(Pictures::Count(), count);
+    const PictureId other =
+        Pictures::Register("picture_test.ring", {PictureKind::Ring, 32, 32, .1f});
+    EXPECT_NE(other, id);
+    EXPECT_EQ(Pictures::Find("picture_test.disc"), id);
+    EXPECT_EQ(Pictures::Find("picture_test.ring"), other);
+    EXPECT_EQ(Pictures::Find("picture_test.none"), -1);
+    EXPECT_EQ(Pictures::Name(id), "picture_test.disc");
+    EXPECT_EQ(Pictures::Desc(other).kind, PictureKind::Ring);
+    EXPECT_EQ(Pictures::Desc(other).width, 32);
+
+    // A changed shape under the same name keeps the id so existing sprites follow it.
+    EXPECT_EQ(Pictures::Register("picture_test.disc", {PictureKind::Disc, 16, 16, 0}), id);
+    EXPECT_EQ(Pictures::Desc(id).width, 16);
+    EXPECT_EQ(Pictures::Name(-1), "");
+    EXPECT_EQ(Pictures::Name(Pictures::Count()), "");
+}
+
+// PNG signature plus IHDR width and height (big-endian).
+bool ReadPngSize(const std::string& path, uint32_t& w, uint32_t& h) {
+    std::ifstream f(path, std::ios::binary);
+    std::vector<unsigned char> head(24);
+    if (!f.read(reinterpret_cast<char*>(head.data()), 24)) return false;
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!std::equal(sig, sig + 8, head.begin())) return false;
+    auto be = [&](int at) {
+        return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 |
+               uint32_t(head[at + 2]) << 8 | head[at + 3];
+    };
+    w = be(16);
+    h = be(20);
+    return true;
+}
+
+TEST(PictureSdlRenderer, OffscreenFrameScreenshotsTheCanvasArea) {
+    SdlRendererOptions o;
+    o.offscreen = true;
+    o.windowW = 600;  // wider than the canvas: bars left and right
+    o.windowH = 960;
+    std::unique_ptr<Renderer> r;
+    try {
+        r = CreateSdlRenderer(o);
+    } catch (const std::runtime_error& e) {
+        const std::string why = e.what();
+        if (why.rfind("SDL ", 0) == 0) GTEST_SKIP() << "SDL cannot start here: " << why;
+        FAIL() << why;
+    }
+    EXPECT_EQ(r->CanvasSize(), (Vec2{1080, 1920}));
+    const std::string path = testing::TempDir() + "picture_test_shot.png";
+    std::filesystem::remove(path);
+    EXPECT_FALSE(r->SaveScreenshot(path)) << "nothing rendered yet";
+
+    const PictureId disc = Pictures::Register("picture_test.shot_disc", {PictureKind::Disc});
+    TextCmd text;
+    text.text = "128";
+    text.pos = {540, 960};
+    text.sizePx = 90;
+    text.bold = true;
+    PolylineCmd line;
+    line.points = {{100, 200}, {500, 400}, {900, 200}};
+    line.width = 12;
+    line.color = Color::Rgb255(250, 200, 80);
+    r->Render(
+        {QuadCmd{disc, {540, 960}, {300, 300}, 15, Color::Rgb255(235, 78, 106), 1}, text, line},
+        Color::Rgb255(30, 28, 48));
+
+    ASSERT_TRUE(r->SaveScreenshot(path));
+    ASSERT_GT(std::filesystem::file_size(path), 1000u);
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(ReadPngSize(path, w, h));
+    EXPECT_EQ(w, 540u);
+    EXPECT_EQ(h, 960u);
+    EXPECT_FALSE(r->SaveScreenshot(testing::TempDir() + "no/such/dir/shot.png"));
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace eng
