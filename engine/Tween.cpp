@@ -29,8 +29,8 @@ Tweens::~Tweens() = default;
 double Sequence::Duration() const {
     double d = 0;
     for (auto& it : items_) {
-        if (auto* w = std::get_if<WaitItem>(&it)) d += w->seconds;
-        if (auto* t = std::get_if<TweenSpec>(&it)) d += t->delay + t->duration;
+        if (it.kind == Item::Kind::Wait) d += it.seconds;
+        if (it.kind == Item::Kind::Tween) d += it.tween.delay + it.tween.duration;
     }
     return d;
 }
@@ -272,19 +272,19 @@ void Tweens::Step(double dt, double unscaledDt) {
         auto& items = e->seq.items_;
         while (!e->dead && e->item < items.size()) {
             auto& it = items[e->item];
-            if (auto* w = std::get_if<Sequence::WaitItem>(&it)) {
-                const double need = w->seconds - e->itemElapsed;
+            if (it.kind == Sequence::Item::Kind::Wait) {
+                const double need = it.seconds - e->itemElapsed;
                 if (remaining < need) {
                     e->itemElapsed += remaining;
                     remaining = 0;
                     break;
                 }
                 remaining -= need;
-            } else if (auto* c = std::get_if<Sequence::CallItem>(&it)) {
-                auto fn = c->fn;
+            } else if (it.kind == Sequence::Item::Kind::Call) {
+                auto fn = it.fn;
                 if (fn) fn();
             } else {
-                auto& t = std::get<TweenSpec>(it);
+                auto& t = it.tween;
                 if (!t.target.IsNone() && !t.target.Get()) {
                     e->dead = true;
                     break;

@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
 #include "engine/Easing.h"
@@ -64,15 +63,15 @@ struct TweenSpec {
 class Sequence {
   public:
     Sequence& Wait(double seconds) {
-        items_.push_back(WaitItem{seconds});
+        items_.push_back({Item::Kind::Wait, seconds, {}, {}});
         return *this;
     }
     Sequence& Append(TweenSpec t) {
-        items_.push_back(std::move(t));
+        items_.push_back({Item::Kind::Tween, 0, std::move(t), {}});
         return *this;
     }
     Sequence& Call(std::function<void()> f) {
-        items_.push_back(CallItem{std::move(f)});
+        items_.push_back({Item::Kind::Call, 0, {}, std::move(f)});
         return *this;
     }
     Sequence& Unscaled(bool u = true) {
@@ -87,13 +86,13 @@ class Sequence {
 
   private:
     friend class Tweens;
-    struct WaitItem {
+    // A plain struct rather than a variant: gcc 12 warns falsely on variants of std::function.
+    struct Item {
+        enum class Kind { Wait, Tween, Call } kind;
         double seconds;
-    };
-    struct CallItem {
+        TweenSpec tween;
         std::function<void()> fn;
     };
-    using Item = std::variant<WaitItem, TweenSpec, CallItem>;
     std::vector<Item> items_;
     bool unscaled_ = false;
     ObjectRef target_;
