@@ -9,17 +9,20 @@
 
 int PrintSettings(std::ostream& out, std::ostream& err) {
     const std::string path = GameSettings::FilePath();
-    if (!eng::files::Exists(path)) {
-        err << "No settings file at " << path << " (the game makes one when it first starts)\n";
-        return 1;
-    }
-    std::string error;
-    const auto bytes = eng::files::ReadFile(path, &error);
     std::optional<GameData> d;
-    if (bytes) d = GameData::Parse(*bytes, &error);
-    if (!d) {
-        err << "Settings file " << path << " cannot be read: " << error << "\n";
-        return 1;
+    if (!eng::files::Exists(path)) {
+        // Nothing is written here: show what a first start will save.
+        err << "No settings file at " << path
+            << " yet; showing the defaults the game writes when it first starts\n";
+        d = GameData::Default(GameSettings::Now());
+    } else {
+        std::string error;
+        const auto bytes = eng::files::ReadFile(path, &error);
+        if (bytes) d = GameData::Parse(*bytes, &error);
+        if (!d) {
+            err << "Settings file " << path << " cannot be read: " << error << "\n";
+            return 1;
+        }
     }
     // ordered_json keeps the record's own field order.
     nlohmann::ordered_json j;

@@ -2,5 +2,6 @@
 #include <iosfwd>
 
 // --print-settings: the record of "settings.dat" in the data folder as JSON on out.
-// Read-only. 0 on success; 1 with a message on err when the file is missing or unreadable.
+// Read-only. 0 on success; a missing file is
+// reported on err and the defaults are shown; 1 when the file cannot be read.
 int PrintSettings(std::ostream& out, std::ostream& err);

@@ -37,10 +37,16 @@ TEST_F(PrintSettingsTest, ShowsTheRecordTheStoreWrote) {
     EXPECT_EQ(j, want);
 }
 
-TEST_F(PrintSettingsTest, MissingOrUnreadableFileIsAnErrorAndNothingIsTouched) {
+TEST_F(PrintSettingsTest, MissingFileShowsDefaultsUnreadableIsAnErrorNothingIsTouched) {
+    now = testutil::Local(2024, 5, 1, 7, 8, 9);
     std::ostringstream out, err;
-    EXPECT_EQ(PrintSettings(out, err), 1);
+    EXPECT_EQ(PrintSettings(out, err), 0);
     EXPECT_NE(err.str().find(FilePath()), std::string::npos);
+    const auto j = nlohmann::ordered_json::parse(out.str());
+    EXPECT_EQ(j["level"], 0);
+    EXPECT_EQ(j["sound"], true);
+    EXPECT_EQ(j["video"], false);
+    EXPECT_EQ(j["lastPlayedDate"], "2024-05-01T07:08:09");
     EXPECT_FALSE(std::filesystem::exists(dataDir));
 
     std::filesystem::create_directories(dataDir);
