@@ -92,7 +92,7 @@ Template MakeOrbTemplate() {
         orb->text = label;
         orb->tailGlow = tail->ref();
         orb->textSize = boardlayout::kOrbSize * 0.5f;
-        orb->textWidth = boardlayout::kOrbSize * 0.78f;
+        orb->textWidth = boardlayout::kOrbSize * 0.72f;
         return o;
     };
 }
@@ -110,9 +110,9 @@ Template MakeParticleTemplate() {
             ps->sortingLayer = "Effects";
         };
         GameObject* o = e.CreateObject("MergeBurst");
-        setup(o->AddComponent<ParticleSystem>(), 22, 0.45f, 3.4f, 0.16f);
+        setup(o->AddComponent<ParticleSystem>(), 24, 0.5f, 4.5f, 0.2f);
         GameObject* sparks = e.CreateObject("Sparks", o);
-        setup(sparks->AddComponent<ParticleSystem>(), 10, 0.7f, 1.6f, 0.3f);
+        setup(sparks->AddComponent<ParticleSystem>(), 10, 0.7f, 2.2f, 0.34f);
         return o;
     };
 }

@@ -36,9 +36,9 @@ eng::Color OrbColor(int exponent) {
         eng::Color::Rgb255(160, 64, 180),  // 64
         eng::Color::Rgb255(96, 84, 204),   // 128
         eng::Color::Rgb255(0, 132, 196),   // 256
-        eng::Color::Rgb255(40, 140, 60),   // 512
-        eng::Color::Rgb255(200, 70, 20),   // 1024
-        eng::Color::Rgb255(184, 28, 100),  // 2048
+        eng::Color::Rgb255(120, 144, 24),  // 512
+        eng::Color::Rgb255(146, 92, 56),   // 1024
+        eng::Color::Rgb255(196, 146, 0),   // 2048
     };
     const int n = int(colours.size());
     return colours[size_t(((exponent % n) + n) % n)];

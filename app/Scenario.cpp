@@ -431,7 +431,7 @@ int RunScenario(eng::Engine& engine, const std::string& path, std::ostream& out,
     result["board"] = BoardText(*scene.level);
     result["score"] = scene.scorePanel->score();
     result["combo"] = scene.scorePanel->combo();
-    result["laps"] = scene.pivot->laps();
+    result["laps"] = std::round(double(scene.pivot->laps()) * 1e4) / 1e4;
     result["maxNumber"] = GameSettings::settings->maxNumber();
     out << result.dump(2) << "\n";
     return 0;

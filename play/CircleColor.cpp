@@ -37,9 +37,9 @@ void CircleColor::number(int32_t v) {
 void CircleColor::FitText() {
     eng::Label* l = text.Get();
     if (!l) return;
-    // Digits of the label font are about 0.7 of its height wide.
+    // A digit of the label font is about 0.6 of the label's size wide.
     const float digits = float(std::max<size_t>(l->text.size(), 1));
-    l->size = std::min(textSize, textWidth / (0.7f * digits));
+    l->size = std::min(textSize, textWidth / (0.6f * digits));
 }
 
 void CircleColor::sprite(const eng::Sprite& s) {

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "progress/GameSettings.h"
 
 void ScorePanel::Start() {
+    GameSettings::settings->currscore = 0;
     combo(1);
 }
 
@@ -22,6 +24,7 @@ void ScorePanel::score(int32_t s) {
             }));
     }
     _score = s;
+    GameSettings::settings->currscore = uint32_t(std::max(s, 0));
 }
 
 void ScorePanel::combo(int32_t c) {
