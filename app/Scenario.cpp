@@ -42,7 +42,7 @@ struct Shot {
     std::optional<int> number;
 };
 
-struct Spec {
+struct Plan {
     BoardNumbers board;
     Shot shot;
     std::optional<int> maxNumber;
@@ -142,7 +142,7 @@ bool ReadShot(const json& j, const char* key, Shot::Kind kind, Shot& shot, std::
     return true;
 }
 
-std::optional<Spec> ReadSpec(const std::string& path, std::string* error) {
+std::optional<Plan> ReadPlan(const std::string& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = "cannot open the file";
@@ -159,7 +159,7 @@ std::optional<Spec> ReadSpec(const std::string& path, std::string* error) {
         *error = "the top level must be a JSON object";
         return std::nullopt;
     }
-    Spec spec;
+    Plan plan;
     Fields f(j, "", error);
     if (!f.Only(
             {"description", "board", "fire", "place", "maxNumber", "combo", "seed", "duration"}))
@@ -179,19 +179,19 @@ std::optional<Spec> ReadSpec(const std::string& path, std::string* error) {
         f.Fail("\"board\": " + boardError);
         return std::nullopt;
     }
-    spec.board = *board;
+    plan.board = *board;
     if (f.Has("fire") && f.Has("place")) {
         f.Fail("give either \"fire\" or \"place\", not both");
         return std::nullopt;
     }
-    if (!ReadShot(j, "fire", Shot::Kind::Fire, spec.shot, error) ||
-        !ReadShot(j, "place", Shot::Kind::Place, spec.shot, error))
+    if (!ReadShot(j, "fire", Shot::Kind::Fire, plan.shot, error) ||
+        !ReadShot(j, "place", Shot::Kind::Place, plan.shot, error))
         return std::nullopt;
-    if (spec.shot.kind == Shot::Kind::Place) {
-        const int held = spec.board[size_t(spec.shot.ring)][size_t(spec.shot.idx)];
+    if (plan.shot.kind == Shot::Kind::Place) {
+        const int held = plan.board[size_t(plan.shot.ring)][size_t(plan.shot.idx)];
         if (held != 0) {
-            f.Fail("\"place\": ring " + std::to_string(spec.shot.ring) + " slot " +
-                   std::to_string(spec.shot.idx) + " already holds " + std::to_string(held));
+            f.Fail("\"place\": ring " + std::to_string(plan.shot.ring) + " slot " +
+                   std::to_string(plan.shot.idx) + " already holds " + std::to_string(held));
             return std::nullopt;
         }
     }
@@ -200,11 +200,11 @@ std::optional<Spec> ReadSpec(const std::string& path, std::string* error) {
     if (!f.Int("maxNumber", 2, 24, maxNumber) || !f.Int("combo", 1, 1000, combo) ||
         !f.Int("seed", 0, (1ll << 62), seed) || !f.Number("duration", kDt, 600, duration))
         return std::nullopt;
-    if (maxNumber) spec.maxNumber = int(*maxNumber);
-    if (combo) spec.combo = int(*combo);
-    if (seed) spec.seed = uint64_t(*seed);
-    if (duration) spec.duration = *duration;
-    return spec;
+    if (maxNumber) plan.maxNumber = int(*maxNumber);
+    if (combo) plan.combo = int(*combo);
+    if (seed) plan.seed = uint64_t(*seed);
+    if (duration) plan.duration = *duration;
+    return plan;
 }
 
 // The scenario's own data folder, so that a run never touches the player's settings.
@@ -340,21 +340,21 @@ void FillBoard(const BoardScene& scene, const BoardNumbers& numbers) {
 int RunScenario(eng::Engine& engine, const std::string& path, std::ostream& out, std::ostream& err,
                 const std::function<void(double gameTime)>& afterStep) {
     std::string error;
-    const std::optional<Spec> spec = ReadSpec(path, &error);
-    if (!spec) {
+    const std::optional<Plan> plan = ReadPlan(path, &error);
+    if (!plan) {
         err << "scenario " << path << ": " << error << "\n";
         return 2;
     }
 
     TempDataDir dataDir;
-    if (spec->seed) eng::Random::Seed(*spec->seed);
+    if (plan->seed) eng::Random::Seed(*plan->seed);
     EnsureAppObjects(engine);
     const BoardScene scene = BuildBoardScene(engine);
     engine.Step(0);  // the before-first-frame calls build the board
     ShowBoardNow(scene);
-    FillBoard(scene, spec->board);
-    if (spec->maxNumber) GameSettings::settings->maxNumber(*spec->maxNumber);
-    if (spec->combo) scene.scorePanel->combo(*spec->combo);
+    FillBoard(scene, plan->board);
+    if (plan->maxNumber) GameSettings::settings->maxNumber(*plan->maxNumber);
+    if (plan->combo) scene.scorePanel->combo(*plan->combo);
 
     const double t0 = engine.time.time;
     ordered_json merges = ordered_json::array();
@@ -388,7 +388,7 @@ int RunScenario(eng::Engine& engine, const std::string& path, std::ostream& out,
         owner);
 
     ordered_json shot = nullptr;
-    const Shot& s = spec->shot;
+    const Shot& s = plan->shot;
     if (s.kind != Shot::Kind::None) {
         eng::GameObject* o = engine.Instantiate(
             scene.orbTemplate,
@@ -411,7 +411,7 @@ int RunScenario(eng::Engine& engine, const std::string& path, std::ostream& out,
                               : ordered_json(nullptr);
     }
 
-    const long steps = std::lround(std::ceil(spec->duration / kDt - 1e-9));
+    const long steps = std::lround(std::ceil(plan->duration / kDt - 1e-9));
     for (long i = 0; i < steps; ++i) {
         engine.Step(kDt);
         if (afterStep) afterStep(engine.time.time);

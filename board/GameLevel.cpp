@@ -74,12 +74,12 @@ void GameLevel::Disappear() {
 void GameLevel::IterateThroughCircles(const std::function<void(CircleColor*)>& callback) {
     for (size_t r = 1; r < circleList.size(); ++r) {
         // Sorted when the walk gets here, so it sees the moves made for the ring before.
-        CircleRing sorted = circleList[r];
         std::vector<std::pair<int, eng::Ref<Circle>>> keyed;
-        for (auto& c : sorted) keyed.emplace_back(c ? c->GetChildNumber() : -1, c);
+        for (auto& c : circleList[r]) keyed.emplace_back(c ? c->GetChildNumber() : -1, c);
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (auto& [key, c] : keyed) {
+        for (auto& entry : keyed) {
+            const eng::Ref<Circle>& c = entry.second;
             if (!c) continue;
             if (CircleColor* orb = c->GetChild()) callback(orb);
         }

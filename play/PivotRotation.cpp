@@ -64,15 +64,15 @@ eng::TweenHandle PivotRotation::StartRotation(float f, float t, float duration,
                                               std::function<void(float)> callback, double delay) {
     auto last = std::make_shared<float>(f);
     const eng::Ref<PivotRotation> self(this);
-    eng::TweenSpec spec =
+    eng::TweenSpec turn =
         eng::tween::Value(&gameObject(), f, t, duration, [self, last, callback](float v) {
             if (!self) return;
             self->laps(self->_laps - (*last - v));
             *last = v;
             if (callback) callback(v);
         });
-    spec.Delay(delay);
-    _id = gameObject().engine().tweens.Play(std::move(spec));
+    turn.Delay(delay);
+    _id = gameObject().engine().tweens.Play(std::move(turn));
     return _id;
 }
 
