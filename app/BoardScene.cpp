@@ -153,7 +153,6 @@ BoardScene BuildBoardScene(Engine& e) {
     s.pivot = pivotObj->AddComponent<PivotRotation>();
     s.pivot->speed = 3;
     s.pivot->rotationOffset = 45;
-    s.pivot->lapCount = 11;
     GameObject* carrier = e.CreateObject("CircleRotate", pivotObj);
     carrier->SetLocalPosition({0, boardlayout::kLauncherRadius, 0});
 

@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "engine/Engine.h"
+#include "progress/GameSettings.h"
 #include "services/GameManager.h"
 
 void PivotRotation::Awake() {
+    lapCount = GameSettings::settings->laps() + 1;
     if (GameManager::instance &&
         GameManager::instance->gameMode == GameManager::GamePlayMode::Infinity)
         lapCount = 99999;

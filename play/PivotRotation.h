@@ -14,7 +14,7 @@ class PivotRotation : public eng::Component {
     float speed = 3;             // seconds per lap
     eng::Template lineTemplate;  // copied for each lap-gain arc
     float rotationOffset = 45;   // degrees turned back per merge step
-    int32_t lapCount = 0;        // laps the round starts with
+    int32_t lapCount = 0;        // laps the round starts with, set at creation
 
     eng::Event<bool> stateDidChanged;
     eng::Event<int32_t> lapsDidIncreased;  // by how much, just before lapsDidChanged

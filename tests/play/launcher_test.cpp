@@ -47,6 +47,14 @@ TEST_F(LauncherAndHud, TurnBackIsAnEighthOfALapAtTwiceTheSpeed) {
     EXPECT_NEAR(p->laps(), 5.2f, 1e-5);
 }
 
+TEST_F(LauncherAndHud, StartingLapsFollowLevelAndMode) {
+    EXPECT_EQ(scene.pivot->lapCount, GameSettings::settings->laps() + 1);
+    GameManager::instance->gameMode = GameManager::GamePlayMode::Infinity;
+    auto* p = engine->CreateObject("Pivot2")->AddComponent<PivotRotation>();
+    EXPECT_EQ(p->laps(), 99999.f);
+    EXPECT_EQ(p->lapsInt(), 99998);
+}
+
 TEST_F(LauncherAndHud, AddLapPaysOnlyForTwoOrMoreMerges) {
     PivotRotation* p = scene.pivot;
     p->AddLap(1);
