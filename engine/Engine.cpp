@@ -57,8 +57,13 @@ void Engine::Register(GameObject* o) {
         idx = uint32_t(slots_.size());
         slots_.push_back({});
     }
+    // Generations come from one counter for the whole process, so a handle kept from an
+    // engine that is gone never resolves to an object of a later engine.
+    static uint32_t generations = 0;
+    if (++generations == 0) generations = 1;
     slots_[idx].obj = o;
-    o->ref_ = {idx, slots_[idx].gen};
+    slots_[idx].gen = generations;
+    o->ref_ = {idx, generations};
     o->seq_ = ++seq_;
 }
 
@@ -158,7 +163,7 @@ void Engine::FlushDestroyed() {
         for (GameObject* o : batch) {
             Slot& s = slots_[o->ref_.index];
             s.obj = nullptr;
-            if (++s.gen == 0) s.gen = 1;
+            s.gen = 0;
             freeSlots_.push_back(o->ref_.index);
             if (mainCamera && &mainCamera->gameObject() == o) mainCamera = nullptr;
         }

@@ -125,7 +125,7 @@ class Engine {
     std::vector<std::unique_ptr<GameObject>> objects_;
     struct Slot {
         GameObject* obj = nullptr;
-        uint32_t gen = 1;
+        uint32_t gen = 0;  // 0 while the slot is free
     };
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;

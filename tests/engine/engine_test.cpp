@@ -102,6 +102,17 @@ TEST(Lifetime, HandlesNullAtOnceFreedAtFrameEndChildrenDie) {
     EXPECT_FALSE(pr.Get());
 }
 
+TEST(Lifetime, HandleFromAnEngineThatIsGoneResolvesToNothingInTheNext) {
+    ObjectRef old;
+    {
+        Engine first;
+        old = first.CreateObject("old")->ref();
+    }
+    Engine second;
+    second.CreateObject("new");
+    EXPECT_EQ(old.Get(), nullptr);
+}
+
 TEST(Objects, TransformParentingAndLookups) {
     Engine e;
     GameObject* p = e.CreateObject("p");

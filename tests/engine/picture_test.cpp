@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "ThirdPartyLeaks.h"
+
 namespace eng {
 namespace {
 
@@ -206,6 +208,7 @@ bool ReadPngSize(const std::string& path, uint32_t& w, uint32_t& h) {
 }
 
 TEST(PictureSdlRenderer, OffscreenFrameScreenshotsTheCanvasArea) {
+    ThirdPartyLeaksIgnored sdlKeepsItsOwn;
     SdlRendererOptions o;
     o.offscreen = true;
     o.windowW = 600;  // wider than the canvas: bars left and right
