@@ -8,28 +8,36 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/AppObjects.h"
 #include "app/CommandLine.h"
+#include "app/GameArt.h"
+#include "app/PrintSettings.h"
+#include "app/Scenario.h"
 #include "app/Showcase.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Random.h"
 #include "engine/audio/Audio.h"
+#include "services/Constants.h"
 
 namespace {
 
 constexpr double kHeadlessDt = 1.0 / 64;  // exact in binary, so game time sums exactly
 
 void RegisterScenes(eng::Engine& e) {
-    e.RegisterScene("MainMenu", [](eng::Engine& en) { BuildShowcase(en); });
+    e.RegisterScene("MainMenu", [](eng::Engine& en) {
+        BuildAppObjects(en, MakeOrbSprites(), DefaultConstantsPath());
+        BuildShowcase(en);
+    });
 }
 
 int RunLoop(eng::Engine& e, const Options& o) {
     if (!o.screenshot.empty()) {
-        // Exact steps up to the requested game time, then one rendered frame.
+        // Exact steps up to the requested game time; each step renders.
         while (e.time.time + 1e-9 < o.at && !e.quitRequested)
             e.Step(std::min(kHeadlessDt, o.at - e.time.time));
-        e.Step(0);
+        if (e.time.frameCount == 0) e.Step(0);
         if (!e.renderer()->SaveScreenshot(o.screenshot)) {
             std::cerr << "ringmerge: could not write the screenshot " << o.screenshot << "\n";
             return 1;
@@ -85,6 +93,14 @@ int RunApp(int argc, char** argv) {
                            ec.message());
     }
     if (o.seed) eng::Random::Seed(*o.seed);
+    if (o.printSettings) return PrintSettings(std::cout, std::cerr);
+    {
+        std::string error;
+        if (!Constants::Load(DefaultConstantsPath(), &error)) {
+            std::cerr << "ringmerge: " << error << "\n";
+            return 1;
+        }
+    }
 
     std::unique_ptr<eng::Renderer> renderer;
     std::unique_ptr<eng::AudioDevice> audio;
@@ -114,6 +130,22 @@ int RunApp(int argc, char** argv) {
         audio = eng::CreateAudioDevice();
 
     eng::Engine engine(std::move(renderer), std::move(audio));
+    if (!o.scenario.empty()) {
+        // A scenario runs on its own board; a screenshot of it is taken at --at.
+        bool shot = false;
+        int rc = RunScenario(engine, o.scenario, std::cout, std::cerr, [&](double t) {
+            if (!o.screenshot.empty() && !shot && t + 1e-9 >= o.at) {
+                shot = true;  // the step just taken rendered this moment
+                if (!engine.renderer()->SaveScreenshot(o.screenshot))
+                    std::cerr << "ringmerge: could not write the screenshot " << o.screenshot
+                              << "\n";
+            }
+        });
+        if (rc == 0 && !o.screenshot.empty() && !shot) {
+            if (!engine.renderer()->SaveScreenshot(o.screenshot)) rc = 1;
+        }
+        return rc;
+    }
     RegisterScenes(engine);
     engine.LoadScene("MainMenu");
     return RunLoop(engine, o);

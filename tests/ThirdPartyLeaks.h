@@ -10,5 +10,7 @@ struct ThirdPartyLeaksIgnored {
     ThirdPartyLeaksIgnored& operator=(const ThirdPartyLeaksIgnored&) = delete;
 };
 #else
-struct ThirdPartyLeaksIgnored {};
+struct ThirdPartyLeaksIgnored {
+    ~ThirdPartyLeaksIgnored() {}  // user-provided, so the guard variable counts as used
+};
 #endif
