@@ -111,7 +111,7 @@ int RunApp(int argc, char** argv) {
             ro.windowW = o.windowW;
             ro.windowH = o.windowH;
             renderer = eng::CreateSdlRenderer(ro);
-        } else if (o.headless) {
+        } else if (o.headless || !o.scenario.empty()) {  // a scenario prints, it shows nothing
             renderer = std::make_unique<eng::NullRenderer>();
         } else {
             eng::SdlRendererOptions ro;
@@ -124,7 +124,7 @@ int RunApp(int argc, char** argv) {
         std::cerr << "ringmerge: " << ex.what() << "\n";
         return 1;
     }
-    if (o.headless || !o.screenshot.empty())
+    if (o.headless || !o.screenshot.empty() || !o.scenario.empty())
         audio = std::make_unique<eng::NullAudioDevice>();
     else
         audio = eng::CreateAudioDevice();
