@@ -126,7 +126,7 @@ void Engine::Destroy(GameObject* o) {
         dead_.push_back(c);
         for (auto* ch : c->children_) stack.push_back(ch);
     }
-    // Tweens on dead targets end silently on their next step.
+    tweens.CancelUnresolved();
 }
 
 void Engine::DontDestroyOnLoad(GameObject* o) {
@@ -149,9 +149,10 @@ void Engine::FlushDestroyed() {
     while (!dead_.empty()) {
         std::vector<GameObject*> batch;
         batch.swap(dead_);
+        // By index: a destruction call may add components to its own object.
         for (GameObject* o : batch)
-            for (auto& c : o->components_)
-                if (c->awoken_) c->OnDestroy();
+            for (size_t i = 0; i < o->components_.size(); ++i)
+                if (Component* c = o->components_[i].get(); c->awoken_) c->OnDestroy();
         for (GameObject* o : batch) {
             if (o->parent_) std::erase(o->parent_->children_, o);
             for (auto* ch : o->children_) ch->parent_ = nullptr;
@@ -207,6 +208,8 @@ void Engine::Post(std::function<void()> fn) {
 
 void Engine::Step(double dt) {
     gCurrent = this;
+    // Anything created from here on (posted work, input, ...) first runs next frame.
+    const uint64_t frameStart = seq_;
     if (dt < 0) dt = 0;
     time.unscaledDeltaTime = dt;
     time.deltaTime = dt * time.timeScale;
@@ -227,7 +230,8 @@ void Engine::Step(double dt) {
     std::vector<Component*> starting;
     std::vector<Component*> waiting;
     for (Component* c : pendingStart_) {
-        if (c->owner_->alive_ && c->awoken_ && c->owner_->activeInHierarchy())
+        if (c->seq_ <= frameStart && c->owner_->alive_ && c->awoken_ &&
+            c->owner_->activeInHierarchy())
             starting.push_back(c);
         else
             waiting.push_back(c);

@@ -52,7 +52,8 @@ TweenSpec Lerping(GameObject* o, double duration, std::function<T(GameObject&)> 
         if (auto* g = r.Get()) *from = get(*g);
     };
     s.apply = [r, from, set, to, lerp](float e) {
-        if (auto* g = r.Get()) set(*g, e >= 1 ? to : lerp(*from, to, e));
+        // Exactly 1 only at the end; overshooting curves pass 1 on the way.
+        if (auto* g = r.Get()) set(*g, e == 1 ? to : lerp(*from, to, e));
     };
     return s;
 }
@@ -136,7 +137,7 @@ TweenSpec Value(GameObject* o, float from, float to, double d, std::function<voi
     s.duration = d;
     if (o) s.target = o->ref();
     s.apply = [from, to, onValue](float e) {
-        if (onValue) onValue(e >= 1 ? to : eng::Lerp(from, to, e));
+        if (onValue) onValue(e == 1 ? to : eng::Lerp(from, to, e));
     };
     return s;
 }
@@ -217,10 +218,8 @@ void Tweens::Finish(Entry& e) {
 void Tweens::Cancel(TweenHandle h, bool complete) {
     Entry* e = Find(h);
     if (!e || e->dead) return;
-    if (!complete) {
-        e->dead = true;
-        return;
-    }
+    e->dead = true;  // first: the tween's own callbacks may cancel it again
+    if (!complete) return;
     if (!e->isSequence && (e->target.IsNone() || e->target.Get())) {
         if (!e->started && e->spec.begin) e->spec.begin();
         e->started = true;
@@ -228,6 +227,11 @@ void Tweens::Cancel(TweenHandle h, bool complete) {
         if (e->spec.onUpdate) e->spec.onUpdate(1);
     }
     Finish(*e);
+}
+
+void Tweens::CancelUnresolved() {
+    for (auto& e : entries_)
+        if (!e->target.IsNone() && !e->target.Get()) e->dead = true;
 }
 
 void Tweens::CancelAll(ObjectRef target, bool complete) {

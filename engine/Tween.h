@@ -133,6 +133,9 @@ class Tweens {
     void AddOnComplete(TweenHandle h, std::function<void()> fn);
     size_t ActiveCount() const;
 
+    // Ends, silently, every tween whose target no longer resolves (objects were destroyed).
+    void CancelUnresolved();
+
     void Step(double dt, double unscaledDt);
     void Clear();
 

@@ -102,6 +102,64 @@ TEST(Lifetime, HandlesNullAtOnceFreedAtFrameEndChildrenDie) {
     EXPECT_FALSE(pr.Get());
 }
 
+// Whatever phase of a step creates a component (posted work, input), it first starts and
+// updates in the next step.
+TEST(Lifetime, CreatedFromPostedWorkOrInputWaitsForTheNextFrame) {
+    std::vector<std::string> t;  // outlives the engine: OnDestroy writes to it
+    Engine e;
+    auto* bg = e.CreateObject("bg")->AddComponent<WorldPointerTarget>();
+    bg->onTap.Subscribe([&](Vec3) { AddProbe(e.CreateObject("i"), t, "i"); });
+    e.Step(kDt);
+    e.Post([&] { AddProbe(e.CreateObject("p"), t, "p"); });
+    e.Tap({10, 10});
+    e.Step(kDt);
+    EXPECT_EQ(t, (std::vector<std::string>{"p:awake", "i:awake"}));
+    t.clear();
+    e.Step(kDt);
+    EXPECT_EQ(t, (std::vector<std::string>{"p:start", "i:start", "p:update", "i:update"}));
+}
+
+TEST(Lifetime, ChildAddedToADestroyedParentDiesWithIt) {
+    Engine e;
+    GameObject* p = e.CreateObject("p");
+    GameObject* moved = e.CreateObject("moved");
+    e.Destroy(p);
+    GameObject* made = e.CreateObject("made", p);
+    moved->SetParent(p);
+    EXPECT_FALSE(made->ref().Get());
+    EXPECT_FALSE(moved->ref().Get());
+    e.Step(kDt);
+    EXPECT_EQ(e.ObjectCount(), 0u);
+}
+
+// Destruction calls may destroy, create and add components, even on their own dying object.
+TEST(Lifetime, DestructionCallsMayChangeTheSceneWhileItIsFlushed) {
+    std::vector<std::string> t;  // outlives the engine: OnDestroy writes to it
+    Engine e;
+    struct Chain : Component {
+        GameObject* next = nullptr;
+        void OnDestroy() override {
+            Engine& en = gameObject().engine();
+            gameObject().AddComponent<Chain>();  // on a dying object: never wakes
+            if (next) en.Destroy(next);
+            en.CreateObject("made in OnDestroy");
+        }
+    };
+    GameObject* a = e.CreateObject("a");
+    GameObject* b = e.CreateObject("b");
+    a->AddComponent<Chain>()->next = b;
+    AddProbe(a, t, "a");
+    AddProbe(b, t, "b");
+    e.Step(kDt);
+    t.clear();
+    e.Destroy(a);
+    e.Step(kDt);
+    EXPECT_EQ(t, (std::vector<std::string>{"b:update", "a:destroy", "b:destroy"}));
+    EXPECT_EQ(e.Find("a"), nullptr);
+    EXPECT_EQ(e.Find("b"), nullptr);
+    EXPECT_NE(e.Find("made in OnDestroy"), nullptr);
+}
+
 TEST(Lifetime, HandleFromAnEngineThatIsGoneResolvesToNothingInTheNext) {
     ObjectRef old;
     {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/Components.h"
@@ -162,4 +164,81 @@ TEST_F(TweenTest, FadeAndColourFindTheirComponent) {
     StepN(32);
     EXPECT_EQ(g->alpha, 0);
     EXPECT_EQ(sr->tint, Color::Clear());
+}
+
+TEST_F(TweenTest, OvershootingCurvesGoPastTheEndValueAndLandOnIt) {
+    std::vector<float> values;
+    o->SetLocalScale({0, 0, 0});
+    e.tweens.Play(tween::Scale(o, {1, 1, 1}, 1).Easing(Ease::OutBack));
+    e.tweens.Play(
+        tween::Value(o, 0, 2, 1, [&](float v) { values.push_back(v); }).Easing(Ease::OutBack));
+    StepN(32);  // half way: out-back is 1.0877 there
+    EXPECT_NEAR(o->localScale().x, 1.0877f, 1e-3);
+    EXPECT_NEAR(values.back(), 2 * 1.0877f, 2e-3);
+    StepN(32);
+    EXPECT_EQ(o->localScale(), Vec3::One());
+    EXPECT_EQ(values.back(), 2);
+}
+
+TEST_F(TweenTest, CompletingCancelFromItsOwnCallbackCompletesOnce) {
+    int completions = 0;
+    TweenHandle h;
+    h = e.tweens.Play(tween::MoveLocal(o, {4, 0, 0}, 1)
+                          .OnUpdate([&](float k) {
+                              if (k >= 0.25f) e.tweens.Cancel(h, true);
+                          })
+                          .OnComplete([&] { ++completions; }));
+    StepN(16);
+    EXPECT_EQ(o->localPosition().x, 4);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(e.tweens.IsActive(h));
+}
+
+// Destroying the target cancels its tweens and delayed calls at once: nothing of theirs runs
+// afterwards, not even from a completing cancel or later in the step that destroyed it.
+TEST_F(TweenTest, DestroyCancelsTheTargetsTweensAtOnce) {
+    std::vector<std::string> t;
+    auto kill = [&] { e.Destroy(o); };
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+        std::function<void()> afterFirstStep;
+    };
+    const Case cases[] = {
+        {"completing cancel after destroy",
+         [&] {
+             e.tweens.Play(
+                 tween::MoveLocal(o, {1, 0, 0}, 1).OnComplete([&] { t.push_back("tween done"); }));
+             e.tweens.DelayedCall(
+                 1, [&] { t.push_back("call done"); }, o->ref());
+         },
+         [&] {
+             kill();
+             e.tweens.CancelAll(o->ref(), true);
+         }},
+        {"sequence call destroys its target",
+         [&] {
+             Sequence s;
+             s.Call(kill).Call([&] { t.push_back("next call"); }).Target(o->ref());
+             e.tweens.Play(std::move(s));
+         },
+         [] {}},
+        {"per-step callback destroys the target in the completing step",
+         [&] {
+             e.tweens.Play(tween::MoveLocal(o, {1, 0, 0}, kDt)
+                               .OnUpdate([&](float) { kill(); })
+                               .OnComplete([&] { t.push_back("tween done"); }));
+         },
+         [] {}},
+    };
+    for (const Case& c : cases) {
+        t.clear();
+        o = e.CreateObject("o");
+        c.start();
+        e.Step(kDt);
+        c.afterFirstStep();
+        StepN(128);
+        EXPECT_TRUE(t.empty()) << c.what << ": " << t.front();
+        EXPECT_EQ(e.tweens.ActiveCount(), 0u) << c.what;
+    }
 }
