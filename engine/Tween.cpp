@@ -197,6 +197,24 @@ void Tweens::AddOnComplete(TweenHandle h, std::function<void()> fn) {
     if (Entry* e = Find(h); e && !e->dead) e->extraComplete.push_back(std::move(fn));
 }
 
+std::optional<TweenSpec> Tweens::Take(TweenHandle h) {
+    Entry* e = Find(h);
+    if (!e || e->dead || e->isSequence || e->started || e->elapsed > 0) return std::nullopt;
+    if (!e->target.IsNone() && !e->target.Get()) return std::nullopt;
+    e->dead = true;
+    TweenSpec spec = std::move(e->spec);
+    if (!e->extraComplete.empty())
+        spec.onComplete = [own = std::move(spec.onComplete), extras = std::move(e->extraComplete)] {
+            if (own) own();
+            for (auto& f : extras) f();
+        };
+    if (depth_ == 0) {  // inside a step the loop removes it afterwards
+        byId_.erase(h.id);
+        std::erase_if(entries_, [e](const std::unique_ptr<Entry>& p) { return p.get() == e; });
+    }
+    return spec;
+}
+
 size_t Tweens::ActiveCount() const {
     size_t n = 0;
     for (auto& e : entries_) n += e->dead ? 0 : 1;

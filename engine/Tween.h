@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -129,6 +130,9 @@ class Tweens {
     void CancelAll(ObjectRef target, bool complete = false);
     bool IsActive(TweenHandle h) const;
     double Duration(TweenHandle h) const;  // 0 for unknown handles
+    // Removes a tween that has not advanced yet and hands back its spec, with any added
+    // completion steps folded in, so that it can go into a sequence instead.
+    std::optional<TweenSpec> Take(TweenHandle h);
     // Adds a completion step to a running tween (after any it already has).
     void AddOnComplete(TweenHandle h, std::function<void()> fn);
     size_t ActiveCount() const;

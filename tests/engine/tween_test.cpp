@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -241,4 +242,37 @@ TEST_F(TweenTest, DestroyCancelsTheTargetsTweensAtOnce) {
         EXPECT_TRUE(t.empty()) << c.what << ": " << t.front();
         EXPECT_EQ(e.tweens.ActiveCount(), 0u) << c.what;
     }
+}
+
+TEST_F(TweenTest, TakeHandsBackATweenThatHasNotAdvancedForASequence) {
+    o->SetLocalPosition({1, 0, 0});
+    std::vector<std::string> t;
+    const TweenHandle h =
+        e.tweens.Play(tween::MoveLocal(o, {3, 0, 0}, 0.25).OnComplete([&] { t.push_back("own"); }));
+    e.tweens.AddOnComplete(h, [&] { t.push_back("added"); });
+    std::optional<TweenSpec> spec = e.tweens.Take(h);
+    ASSERT_TRUE(spec.has_value());
+    EXPECT_FALSE(e.tweens.IsActive(h));
+    EXPECT_EQ(e.tweens.Duration(h), 0);
+    EXPECT_FALSE(e.tweens.Take(h).has_value());  // taken once only
+
+    Sequence s;
+    s.Wait(0.25).Append(std::move(*spec));
+    e.tweens.Play(std::move(s));
+    StepN(8);  // inside the wait: the taken tween does not run on its own
+    EXPECT_EQ(o->localPosition().x, 1);
+    o->SetLocalPosition({2, 0, 0});  // it starts from wherever the object is when it starts
+    StepN(16);
+    EXPECT_FLOAT_EQ(o->localPosition().x, 2.5f);
+    StepN(8);
+    EXPECT_EQ(o->localPosition().x, 3);
+    EXPECT_EQ(t, (std::vector<std::string>{"own", "added"}));
+
+    // Once a tween has run, or for sequences and unknown handles, there is nothing to take.
+    const TweenHandle running = e.tweens.Play(tween::MoveLocal(o, {0, 0, 0}, 1));
+    e.Step(kDt);
+    EXPECT_FALSE(e.tweens.Take(running).has_value());
+    EXPECT_TRUE(e.tweens.IsActive(running));
+    EXPECT_FALSE(e.tweens.Take(e.tweens.Play(Sequence{}.Wait(1))).has_value());
+    EXPECT_FALSE(e.tweens.Take({}).has_value());
 }
