@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "engine/Engine.h"
@@ -18,10 +19,10 @@ void ScorePanel::score(int32_t s) {
     if (eng::Label* l = scoreText.Get()) {
         tweens.CancelAll(l->gameObject().ref());
         const eng::Ref<eng::Label> label = l;
-        tweens.Play(
-            eng::tween::Value(&l->gameObject(), float(from), float(s), 0.4, [label](float v) {
-                if (label) label->text = std::to_string(int64_t(std::lround(v)));
-            }));
+        // Counted in doubles: a float holds whole numbers exactly only up to 2^24.
+        tweens.Play(eng::tween::Value(&l->gameObject(), 0, 1, 0.4, [label, from, s](float t) {
+            if (label) label->text = std::to_string(std::llround(from + (double(s) - from) * t));
+        }));
     }
     _score = s;
     GameSettings::settings->currscore = uint32_t(std::max(s, 0));
@@ -34,7 +35,9 @@ void ScorePanel::combo(int32_t c) {
 }
 
 void ScorePanel::AddScore(int32_t value) {
-    score(_score + value * _combo * 2);
+    // A 32-bit score stops at its largest value rather than wrap round to a negative one.
+    const int64_t next = int64_t(_score) + int64_t(value) * _combo * 2;
+    score(int32_t(std::clamp<int64_t>(next, INT32_MIN, INT32_MAX)));
     scoreAdded.Invoke(value, _score);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -98,4 +99,16 @@ TEST_F(LauncherAndHud, ScorePanelArithmetic) {
     EXPECT_EQ(s->comboText->text, "X4");
     s->combo(-5);
     EXPECT_EQ(s->combo(), 1);
+
+    // Past 2^24 the label still counts up to the exact score.
+    s->score(16777217);
+    RunTo(Now() + 0.4 + kDt);
+    EXPECT_EQ(s->scoreText->text, "16777217");
+    // A score too big for 32 bits stays at the largest one instead of turning negative.
+    s->combo(1000);
+    s->AddScore(1 << 24);
+    EXPECT_EQ(s->score(), INT32_MAX);
+    s->AddScore(4);
+    EXPECT_EQ(s->score(), INT32_MAX);
+    EXPECT_EQ(GameSettings::settings->currscore, uint32_t(INT32_MAX));
 }
