@@ -4,11 +4,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
+#include <system_error>
 
 #include "app/GameArt.h"
 #include "board/GameLevel.h"
@@ -154,6 +156,9 @@ std::optional<Plan> ReadPlan(const std::string& path, std::string* error) {
     } catch (const json::exception& e) {
         *error = std::string("not valid JSON: ") + e.what();
         return std::nullopt;
+    } catch (const std::exception&) {  // a folder, or a read that fails part way
+        *error = "cannot read the file";
+        return std::nullopt;
     }
     if (!j.is_object()) {
         *error = "the top level must be a JSON object";
@@ -211,13 +216,16 @@ std::optional<Plan> ReadPlan(const std::string& path, std::string* error) {
 class TempDataDir {
   public:
     TempDataDir() : previous_(eng::Paths::DataDir()) {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "ringmerge-scenario-XXXXXX").string();
+        std::error_code ec;
+        const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+        if (ec) return;
+        std::string tmpl = (tmp / "ringmerge-scenario-XXXXXX").string();
         if (mkdtemp(tmpl.data())) {
             dir_ = tmpl;
             eng::Paths::SetDataDir(dir_);
         }
     }
+    bool made() const { return !dir_.empty(); }
     ~TempDataDir() {
         eng::Paths::SetDataDir(previous_);
         std::error_code ec;
@@ -347,6 +355,10 @@ int RunScenario(eng::Engine& engine, const std::string& path, std::ostream& out,
     }
 
     TempDataDir dataDir;
+    if (!dataDir.made()) {
+        err << "scenario " << path << ": cannot make a temporary data folder\n";
+        return 1;
+    }
     if (plan->seed) eng::Random::Seed(*plan->seed);
     EnsureAppObjects(engine);
     const BoardScene scene = BuildBoardScene(engine);

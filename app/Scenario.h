@@ -24,6 +24,7 @@ void FillBoard(const BoardScene& scene, const BoardNumbers& numbers);
 
 // Runs a JSON scenario on a fresh board scene in `engine`, stepping 1/64 s at a time
 // and calling afterStep with the game time after every step, then prints the result as
-// JSON to `out`. A malformed file gets one clear line on `err` and returns 2.
+// JSON to `out`. A malformed file gets one clear line on `err` and returns 2; without a
+// temporary data folder of its own it returns 1 and leaves the player's folder alone.
 int RunScenario(eng::Engine& engine, const std::string& path, std::ostream& out, std::ostream& err,
                 const std::function<void(double gameTime)>& afterStep = {});

@@ -124,9 +124,11 @@ TEST(ScenarioRunner, MalformedFilesAreRefusedWithTheProblemNamed) {
     struct Case {
         std::string text;  // file contents; empty: no file at all
         std::string problem;
+        bool folder = false;  // the path names a folder
     };
     const Case cases[] = {
         {"", "cannot open"},
+        {"", "cannot read the file", true},
         {"{\"board\": ", "not valid JSON"},
         {"[1, 2]", "must be a JSON object"},
         {"{}", "missing key \"board\""},
@@ -161,6 +163,7 @@ TEST(ScenarioRunner, MalformedFilesAreRefusedWithTheProblemNamed) {
     for (const Case& c : cases) {
         const std::string path = dir + "/case" + std::to_string(n++) + ".json";
         if (!c.text.empty()) std::ofstream(path) << c.text;
+        if (c.folder) std::filesystem::create_directory(path);
         const RunResult r = RunFile(path);
         EXPECT_EQ(r.rc, 2) << c.text;
         EXPECT_EQ(r.out, "") << c.text;
@@ -170,4 +173,19 @@ TEST(ScenarioRunner, MalformedFilesAreRefusedWithTheProblemNamed) {
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+}
+
+TEST(ScenarioRunner, RefusesToRunWithoutAFolderOfItsOwn) {
+    const char* old = getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", "/nonexistent/ringmerge-no-tmp", 1);
+    const RunResult r = RunFile(kScenarios + "remerge.json");
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.steps, 0);
+    EXPECT_NE(r.err.find("cannot make a temporary data folder"), std::string::npos) << r.err;
 }
