@@ -126,7 +126,7 @@ void Engine::Destroy(GameObject* o) {
         dead_.push_back(c);
         for (auto* ch : c->children_) stack.push_back(ch);
     }
-    tweens.CancelUnresolved();
+    tweens.CancelUnresolved(*this);
 }
 
 void Engine::DontDestroyOnLoad(GameObject* o) {

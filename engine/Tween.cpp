@@ -247,9 +247,9 @@ void Tweens::Cancel(TweenHandle h, bool complete) {
     Finish(*e);
 }
 
-void Tweens::CancelUnresolved() {
+void Tweens::CancelUnresolved(const Engine& owner) {
     for (auto& e : entries_)
-        if (!e->target.IsNone() && !e->target.Get()) e->dead = true;
+        if (!e->target.IsNone() && !owner.Resolve(e->target)) e->dead = true;
 }
 
 void Tweens::CancelAll(ObjectRef target, bool complete) {

@@ -137,8 +137,9 @@ class Tweens {
     void AddOnComplete(TweenHandle h, std::function<void()> fn);
     size_t ActiveCount() const;
 
-    // Ends, silently, every tween whose target no longer resolves (objects were destroyed).
-    void CancelUnresolved();
+    // Ends, silently, every tween whose target no longer resolves in the engine that owns
+    // these tweens (objects were destroyed), even while another engine is current.
+    void CancelUnresolved(const Engine& owner);
 
     void Step(double dt, double unscaledDt);
     void Clear();

@@ -171,6 +171,17 @@ TEST(Lifetime, HandleFromAnEngineThatIsGoneResolvesToNothingInTheNext) {
     EXPECT_EQ(old.Get(), nullptr);
 }
 
+TEST(Lifetime, DestroyInAnEngineThatIsNotCurrentKeepsItsOtherTweens) {
+    Engine first;
+    GameObject* moving = first.CreateObject("moving");
+    GameObject* doomed = first.CreateObject("doomed");
+    first.tweens.Play(tween::MoveLocal(moving, {1, 0, 0}, kDt));
+    Engine second;  // now the current one
+    first.Destroy(doomed);
+    first.Step(kDt);
+    EXPECT_EQ(moving->localPosition().x, 1);
+}
+
 TEST(Objects, TransformParentingAndLookups) {
     Engine e;
     GameObject* p = e.CreateObject("p");
