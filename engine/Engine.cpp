@@ -109,9 +109,11 @@ GameObject* Engine::Instantiate(const Template& t, Vec3 position, float rotation
     BuildScope scope(*this);
     GameObject* o = t(*this);
     if (!o) return nullptr;
+    const Vec3 scale = o->localScale();
     o->SetPosition(position);
     o->SetLocalEuler({0, 0, rotationZ});
     if (parent) o->SetParent(parent, true);
+    o->SetLocalScale(scale);  // a copy keeps the template's own scale under any parent
     return o;
 }
 

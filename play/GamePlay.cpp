@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "board/GameLevel.h"
 #include "engine/Components.h"
@@ -28,12 +29,10 @@ void GamePlay::Rearrange(CircleColor* current) {
         if (std::find(_moved.begin(), _moved.end(), m) == _moved.end()) _moved.push_back(m);
 
     const double recheckAt = double(delay) + 0.1;
-    // The turn-back waits until the re-check; the arc exists from now on.
-    double turnBack = 0;
-    if (PivotRotation* pivot = pivotRotation.Get()) {
-        const eng::TweenHandle h = pivot->Offset(recheckAt);
-        turnBack = gameObject().engine().tweens.Duration(h);
-    }
+    // The arc exists from now on; the turn-back runs in this sequence, after the re-check.
+    std::optional<eng::TweenSpec> turnBack;
+    if (PivotRotation* pivot = pivotRotation.Get())
+        turnBack = gameObject().engine().tweens.Take(pivot->Offset());
 
     auto matched = std::make_shared<bool>(false);
     const eng::Ref<GamePlay> self(this);
@@ -52,7 +51,7 @@ void GamePlay::Rearrange(CircleColor* current) {
         }
         moved.erase(moved.begin(), moved.begin() + std::ptrdiff_t(checked));
     });
-    seq.Wait(turnBack);
+    if (turnBack) seq.Append(std::move(*turnBack));
     seq.Call([self, matched] {
         if (!self || *matched) return;
         if (PivotRotation* pivot = self->pivotRotation.Get()) {

@@ -78,10 +78,10 @@ eng::TweenHandle PivotRotation::StartRotation(float f, float t, float duration,
     return _id;
 }
 
-eng::TweenHandle PivotRotation::Offset(double startDelay) {
+eng::TweenHandle PivotRotation::Offset() {
     CreateLine();
     const float off = rotationOffset / 360.f;
-    return StartRotation(_laps, _laps + off, off * speed * 0.5f, nullptr, startDelay);
+    return StartRotation(_laps, _laps + off, off * speed * 0.5f, nullptr, 0);
 }
 
 void PivotRotation::CreateLine() {

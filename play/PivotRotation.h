@@ -33,9 +33,9 @@ class PivotRotation : public eng::Component {
     // Moves laps by as much as a linear value from f to t moves, so lap changes made in
     // between stay in effect.
     eng::TweenHandle Rotate(float f, float t, float duration, std::function<void(float)> callback);
-    // Turns back by rotationOffset at twice the normal speed. The engine cannot hold a
-    // started tween inside a sequence, so the caller passes when the turn-back begins.
-    eng::TweenHandle Offset(double startDelay = 0);
+    // Turns back by rotationOffset at twice the normal speed; the cascade takes the tween
+    // into its own sequence.
+    eng::TweenHandle Offset();
     void CreateLine();
     void DeleteLine();
     void AddLap(float v);

@@ -213,6 +213,7 @@ TEST(Objects, TemplateCopiedAtPositionRotationAndParent) {
     Engine e;
     GameObject* parent = e.CreateObject("parent");
     parent->SetLocalPosition({10, 0, 0});
+    parent->SetLocalScale({2, 2, 2});
     int awakes = 0;
     struct Counter : Component {
         int* n;
@@ -237,6 +238,7 @@ TEST(Objects, TemplateCopiedAtPositionRotationAndParent) {
     EXPECT_EQ(o->parent(), parent);
     EXPECT_NEAR(o->position().x, 12, 1e-5);
     EXPECT_NEAR(o->rotationZ(), 45, 1e-5);
+    EXPECT_EQ(o->localScale(), (Vec3{1, 1, 1}));  // the template's own scale
     EXPECT_NE(o->FindChild("child"), nullptr);
 }
 

@@ -38,14 +38,6 @@ TEST_F(LauncherAndHud, TurnBackIsAnEighthOfALapAtTwiceTheSpeed) {
     EXPECT_EQ(events, (std::vector<std::string>{"increased 1", "changed 5"}));
     // 360 x the fraction of the laps: turned back counter-clockwise past upright.
     EXPECT_NEAR(p->gameObject().localEuler().z, 27.f, 1e-2);
-
-    // A held-back turn-back starts when asked to.
-    const double start = Now();
-    p->Offset(0.5);
-    RunTo(start + 0.5 - kDt);
-    EXPECT_NEAR(p->laps(), 5.075f, 1e-5);
-    RunTo(start + 0.5 + 0.1875 + kDt);
-    EXPECT_NEAR(p->laps(), 5.2f, 1e-5);
 }
 
 TEST_F(LauncherAndHud, StartingLapsFollowLevelAndMode) {
