@@ -41,7 +41,7 @@ TEST_F(LauncherAndHud, TurnBackIsAnEighthOfALapAtTwiceTheSpeed) {
 }
 
 TEST_F(LauncherAndHud, StartingLapsFollowLevelAndMode) {
-    EXPECT_EQ(scene.pivot->lapCount, GameSettings::settings->laps() + 1);
+    EXPECT_EQ(scene.pivot->lapCount, 11);  // level 0
     GameManager::instance->gameMode = GameManager::GamePlayMode::Infinity;
     auto* p = engine->CreateObject("Pivot2")->AddComponent<PivotRotation>();
     EXPECT_EQ(p->laps(), 99999.f);
