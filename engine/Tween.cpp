@@ -13,7 +13,7 @@ struct Tweens::Entry {
     bool dead = false;
     bool unscaled = false;
     ObjectRef target;
-    TweenSpec spec;  // single tween
+    TweenSpec tw;  // single tween
     double elapsed = 0;
     bool started = false;
     Sequence seq;  // sequence
@@ -144,12 +144,12 @@ TweenSpec Value(GameObject* o, float from, float to, double d, std::function<voi
 
 }  // namespace tween
 
-TweenHandle Tweens::Play(TweenSpec spec) {
+TweenHandle Tweens::Play(TweenSpec tw) {
     auto e = std::make_unique<Entry>();
     e->id = ++nextId_;
-    e->unscaled = spec.unscaled;
-    e->target = spec.target;
-    e->spec = std::move(spec);
+    e->unscaled = tw.unscaled;
+    e->target = tw.target;
+    e->tw = std::move(tw);
     byId_[e->id] = e.get();
     entries_.push_back(std::move(e));
     return {nextId_};
@@ -190,7 +190,7 @@ bool Tweens::IsActive(TweenHandle h) const {
 double Tweens::Duration(TweenHandle h) const {
     Entry* e = Find(h);
     if (!e) return 0;
-    return e->isSequence ? e->seq.Duration() : e->spec.duration;
+    return e->isSequence ? e->seq.Duration() : e->tw.duration;
 }
 
 void Tweens::AddOnComplete(TweenHandle h, std::function<void()> fn) {
@@ -202,9 +202,9 @@ std::optional<TweenSpec> Tweens::Take(TweenHandle h) {
     if (!e || e->dead || e->isSequence || e->started || e->elapsed > 0) return std::nullopt;
     if (!e->target.IsNone() && !e->target.Get()) return std::nullopt;
     e->dead = true;
-    TweenSpec spec = std::move(e->spec);
+    TweenSpec tw = std::move(e->tw);
     if (!e->extraComplete.empty())
-        spec.onComplete = [own = std::move(spec.onComplete), extras = std::move(e->extraComplete)] {
+        tw.onComplete = [own = std::move(tw.onComplete), extras = std::move(e->extraComplete)] {
             if (own) own();
             for (auto& f : extras) f();
         };
@@ -212,7 +212,7 @@ std::optional<TweenSpec> Tweens::Take(TweenHandle h) {
         byId_.erase(h.id);
         std::erase_if(entries_, [e](const std::unique_ptr<Entry>& p) { return p.get() == e; });
     }
-    return spec;
+    return tw;
 }
 
 size_t Tweens::ActiveCount() const {
@@ -223,14 +223,14 @@ size_t Tweens::ActiveCount() const {
 
 void Tweens::Finish(Entry& e) {
     e.dead = true;  // before the callbacks: a completion may start or cancel tweens
-    if (!e.isSequence && e.spec.onComplete) {
-        auto fn = e.spec.onComplete;
+    if (!e.isSequence && e.tw.onComplete) {
+        auto fn = e.tw.onComplete;
         fn();
     }
     auto extras = std::move(e.extraComplete);
     for (auto& f : extras) f();
-    if (!e.isSequence && e.spec.destroyOnComplete)
-        if (auto* g = e.spec.target.Get()) g->engine().Destroy(g);
+    if (!e.isSequence && e.tw.destroyOnComplete)
+        if (auto* g = e.tw.target.Get()) g->engine().Destroy(g);
 }
 
 void Tweens::Cancel(TweenHandle h, bool complete) {
@@ -239,10 +239,10 @@ void Tweens::Cancel(TweenHandle h, bool complete) {
     e->dead = true;  // first: the tween's own callbacks may cancel it again
     if (!complete) return;
     if (!e->isSequence && (e->target.IsNone() || e->target.Get())) {
-        if (!e->started && e->spec.begin) e->spec.begin();
+        if (!e->started && e->tw.begin) e->tw.begin();
         e->started = true;
-        if (e->spec.apply) e->spec.apply(1);
-        if (e->spec.onUpdate) e->spec.onUpdate(1);
+        if (e->tw.apply) e->tw.apply(1);
+        if (e->tw.onUpdate) e->tw.onUpdate(1);
     }
     Finish(*e);
 }
@@ -287,7 +287,7 @@ void Tweens::Step(double dt, double unscaledDt) {
         }
         const double step = e->unscaled ? unscaledDt : dt;
         if (!e->isSequence) {
-            if (Advance(e->spec, e->elapsed, e->started, step) >= 0 && !e->dead) Finish(*e);
+            if (Advance(e->tw, e->elapsed, e->started, step) >= 0 && !e->dead) Finish(*e);
             continue;
         }
         double remaining = step;

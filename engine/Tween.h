@@ -120,7 +120,7 @@ class Tweens {
     ~Tweens();
     Tweens(const Tweens&) = delete;
     Tweens& operator=(const Tweens&) = delete;
-    TweenHandle Play(TweenSpec spec);
+    TweenHandle Play(TweenSpec tw);
     TweenHandle Play(Sequence seq);
     TweenHandle DelayedCall(double seconds, std::function<void()> fn, ObjectRef target = {},
                             bool unscaled = false);
@@ -130,7 +130,7 @@ class Tweens {
     void CancelAll(ObjectRef target, bool complete = false);
     bool IsActive(TweenHandle h) const;
     double Duration(TweenHandle h) const;  // 0 for unknown handles
-    // Removes a tween that has not advanced yet and hands back its spec, with any added
+    // Removes a tween that has not advanced yet and hands back its description, with any added
     // completion steps folded in, so that it can go into a sequence instead.
     std::optional<TweenSpec> Take(TweenHandle h);
     // Adds a completion step to a running tween (after any it already has).
@@ -147,7 +147,7 @@ class Tweens {
   private:
     struct Entry;
     Entry* Find(TweenHandle h) const;
-    // Advances a single tween spec by dt; returns leftover time once done (< 0 while running).
+    // Advances a single tween by dt; returns leftover time once done (< 0 while running).
     static double Advance(TweenSpec& t, double& elapsed, bool& started, double dt);
     void Finish(Entry& e);
 

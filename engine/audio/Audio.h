@@ -19,7 +19,7 @@ using SourceId = int;
 
 // One source plays one clip at a time on its own channel.
 class AudioDevice {
-public:
+  public:
     virtual ~AudioDevice() = default;
     virtual SourceId CreateSource() = 0;
     virtual void SetClip(SourceId s, const AudioClip* clip) = 0;  // clip outlives the source
@@ -34,7 +34,7 @@ public:
 
 // Records every call; used by tests, --headless and when no device opens.
 class NullAudioDevice : public AudioDevice {
-public:
+  public:
     struct Source {
         const AudioClip* clip = nullptr;
         float volume = 1;

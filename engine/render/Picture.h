@@ -38,7 +38,7 @@ int RoundedRectInset(const PictureDesc& d);
 
 // Registry: pictures are made once by name and referred to by id.
 class Pictures {
-public:
+  public:
     static PictureId Register(const std::string& name, const PictureDesc& d);
     static PictureId Find(const std::string& name);  // -1 when unknown
     static const PictureDesc& Desc(PictureId id);

@@ -16,18 +16,18 @@ using PictureId = int;  // index into Pictures; -1 = none
 enum class TextAlign { Left, Center, Right };
 
 struct QuadCmd {
-    PictureId picture = -1;   // -1 draws a plain filled rectangle
-    Vec2 center;              // canvas px
-    Vec2 size;                // canvas px, before scale
-    float rotationDeg = 0;    // counter-clockwise
+    PictureId picture = -1;  // -1 draws a plain filled rectangle
+    Vec2 center;             // canvas px
+    Vec2 size;               // canvas px, before scale
+    float rotationDeg = 0;   // counter-clockwise
     Color tint;
-    float fill = 1;           // horizontal fill from the left, 0..1 (progress bars)
+    float fill = 1;  // horizontal fill from the left, 0..1 (progress bars)
 };
 
 struct TextCmd {
     std::string text;
-    Vec2 pos;                 // anchor: vertical centre, horizontal per align
-    float sizePx = 32;        // font pixel height on the canvas
+    Vec2 pos;           // anchor: vertical centre, horizontal per align
+    float sizePx = 32;  // font pixel height on the canvas
     Color color;
     TextAlign align = TextAlign::Center;
     float rotationDeg = 0;
@@ -45,10 +45,10 @@ using DrawCmd = std::variant<QuadCmd, TextCmd, PolylineCmd>;
 
 struct InputEvent {
     enum class Type {
-        PointerDown,   // pos valid (canvas px)
-        PointerUp,     // pos valid
-        KeyFire,       // Space / Enter
-        KeyPause,      // Esc
+        PointerDown,       // pos valid (canvas px)
+        PointerUp,         // pos valid
+        KeyFire,           // Space / Enter
+        KeyPause,          // Esc
         ToggleFullscreen,  // F11 / Alt+Enter (handled by the back end itself too)
         FocusLost,
         FocusGained,
@@ -59,7 +59,7 @@ struct InputEvent {
 };
 
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
     // Canvas size in logical pixels (what the game sees as the screen size).
     virtual Vec2 CanvasSize() const = 0;
@@ -74,7 +74,7 @@ public:
 
 // Records frames; no window. Used by tests and --headless.
 class NullRenderer : public Renderer {
-public:
+  public:
     explicit NullRenderer(Vec2 canvas = {1080, 1920}) : canvas_(canvas) {}
     Vec2 CanvasSize() const override { return canvas_; }
     void Render(const std::vector<DrawCmd>& cmds, Color) override {
@@ -93,7 +93,7 @@ public:
     std::vector<InputEvent> pending;  // tests push input here
     int frames = 0;
 
-private:
+  private:
     Vec2 canvas_;
     bool fullscreen_ = false;
 };

@@ -250,14 +250,14 @@ TEST_F(TweenTest, TakeHandsBackATweenThatHasNotAdvancedForASequence) {
     const TweenHandle h =
         e.tweens.Play(tween::MoveLocal(o, {3, 0, 0}, 0.25).OnComplete([&] { t.push_back("own"); }));
     e.tweens.AddOnComplete(h, [&] { t.push_back("added"); });
-    std::optional<TweenSpec> spec = e.tweens.Take(h);
-    ASSERT_TRUE(spec.has_value());
+    std::optional<TweenSpec> tw = e.tweens.Take(h);
+    ASSERT_TRUE(tw.has_value());
     EXPECT_FALSE(e.tweens.IsActive(h));
     EXPECT_EQ(e.tweens.Duration(h), 0);
     EXPECT_FALSE(e.tweens.Take(h).has_value());  // taken once only
 
     Sequence s;
-    s.Wait(0.25).Append(std::move(*spec));
+    s.Wait(0.25).Append(std::move(*tw));
     e.tweens.Play(std::move(s));
     StepN(8);  // inside the wait: the taken tween does not run on its own
     EXPECT_EQ(o->localPosition().x, 1);
