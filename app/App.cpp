@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "app/AppObjects.h"
@@ -51,13 +52,19 @@ int RunLoop(eng::Engine& e, const Options& o) {
         return 0;
     }
     using Clock = std::chrono::steady_clock;
+    const auto frame =
+        std::chrono::duration<double>(1.0 / std::clamp(e.renderer()->RefreshRate(), 30.0, 360.0));
     auto last = Clock::now();
     while (!e.quitRequested) {
         const auto now = Clock::now();
         // Clamped so a stall (window drag, debugger) does not jump the game.
         const double dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, 0.1);
         last = now;
-        e.Step(dt);  // presenting waits for vsync
+        e.Step(dt);  // presenting waits for vsync where the driver has it
+        // Without vsync (software or virtual displays) pace to the refresh rate, so an idle
+        // game does not spin a core.
+        const auto spent = Clock::now() - now;
+        if (spent < frame) std::this_thread::sleep_for(frame - spent);
     }
     return 0;
 }

@@ -70,6 +70,9 @@ class Renderer {
     virtual void PollEvents(std::vector<InputEvent>& out) = 0;
     virtual void SetFullscreen(bool on) = 0;
     virtual bool IsFullscreen() const = 0;
+    // Refresh rate of the display the window is on, in Hz; the loop paces frames by it when
+    // presenting does not wait for vsync.
+    virtual double RefreshRate() const { return 60; }
 };
 
 // Records frames; no window. Used by tests and --headless.

@@ -191,6 +191,13 @@ class SdlRenderer : public Renderer {
             Log::Line(std::string("Renderer: cannot switch full screen (") + SDL_GetError() + ")");
     }
 
+    double RefreshRate() const override {
+        SDL_DisplayMode mode;
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+            return mode.refresh_rate;
+        return 60;
+    }
     bool IsFullscreen() const override {
         return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     }
