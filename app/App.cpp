@@ -20,18 +20,30 @@
 #include "engine/Paths.h"
 #include "engine/Random.h"
 #include "engine/audio/Audio.h"
+#include "screens/SoundManager.h"
 #include "services/Constants.h"
+#include "services/GameManager.h"
 
 namespace {
 
 constexpr double kHeadlessDt = 1.0 / 64;  // exact in binary, so game time sums exactly
+
+}  // namespace
 
 void RegisterScenes(eng::Engine& e) {
     e.RegisterScene("MainMenu", [](eng::Engine& en) {
         BuildAppObjects(en, MakeOrbSprites(), DefaultConstantsPath());
         BuildShowcase(en);
     });
+    // The menu's music; the switch in the settings decides, and a playing loop never restarts.
+    e.sceneLoaded.Subscribe([](const std::string& name) {
+        if (name != "MainMenu" || !GameManager::instance) return;
+        if (SoundManager* sm = GameManager::instance->soundManager)
+            sm->PlayMusic("background_music");
+    });
 }
+
+namespace {
 
 int RunLoop(eng::Engine& e, const Options& o) {
     if (!o.screenshot.empty()) {
