@@ -145,8 +145,6 @@ class Engine {
         ObjectRef widget;  // the pressed button or toggle
         bool world = false;
     } press_;
-    friend class Component;
-    friend class Ui;
 };
 
 }  // namespace eng

@@ -58,6 +58,10 @@ TweenSpec Lerping(GameObject* o, double duration, std::function<T(GameObject&)> 
     return s;
 }
 
+float LerpFloat(float a, float b, float t) {
+    return eng::Lerp(a, b, t);
+}
+
 float* AlphaOf(GameObject& g) {
     if (auto* w = g.GetComponent<WidgetGroup>()) return &w->alpha;
     if (auto* s = g.GetComponent<SpriteRenderer>()) return &s->tint.a;
@@ -96,7 +100,7 @@ TweenSpec ScaleY(GameObject* o, float to, double d) {
             s.y = v;
             g.SetLocalScale(s);
         },
-        to, [](float a, float b, float t) { return eng::Lerp(a, b, t); });
+        to, LerpFloat);
 }
 TweenSpec RotateZ(GameObject* o, float to, double d) {
     return Lerping<float>(
@@ -106,7 +110,7 @@ TweenSpec RotateZ(GameObject* o, float to, double d) {
             e.z = v;
             g.SetLocalEuler(e);
         },
-        to, [](float a, float b, float t) { return eng::Lerp(a, b, t); });
+        to, LerpFloat);
 }
 TweenSpec Fade(GameObject* o, float to, double d) {
     return Lerping<float>(
@@ -118,7 +122,7 @@ TweenSpec Fade(GameObject* o, float to, double d) {
         [](GameObject& g, float v) {
             if (float* a = AlphaOf(g)) *a = v;
         },
-        to, [](float a, float b, float t) { return eng::Lerp(a, b, t); });
+        to, LerpFloat);
 }
 TweenSpec Colorize(GameObject* o, Color to, double d) {
     return Lerping<Color>(
