@@ -13,7 +13,7 @@ struct Tweens::Entry {
     bool dead = false;
     bool unscaled = false;
     ObjectRef target;
-    TweenSpec tw;  // single tween
+    TweenDesc tw;  // single tween
     double elapsed = 0;
     bool started = false;
     Sequence seq;  // sequence
@@ -39,10 +39,10 @@ namespace tween {
 
 namespace {
 template <class T>
-TweenSpec Lerping(GameObject* o, double duration, std::function<T(GameObject&)> get,
+TweenDesc Lerping(GameObject* o, double duration, std::function<T(GameObject&)> get,
                   std::function<void(GameObject&, T)> set, T to,
                   std::function<T(T, T, float)> lerp) {
-    TweenSpec s;
+    TweenDesc s;
     s.duration = duration;
     if (!o) return s;
     s.target = o->ref();
@@ -77,22 +77,22 @@ Color* ColorOf(GameObject& g) {
 }
 }  // namespace
 
-TweenSpec Move(GameObject* o, Vec3 to, double d) {
+TweenDesc Move(GameObject* o, Vec3 to, double d) {
     return Lerping<Vec3>(
         o, d, [](GameObject& g) { return g.position(); },
         [](GameObject& g, Vec3 v) { g.SetPosition(v); }, to, Vec3::Lerp);
 }
-TweenSpec MoveLocal(GameObject* o, Vec3 to, double d) {
+TweenDesc MoveLocal(GameObject* o, Vec3 to, double d) {
     return Lerping<Vec3>(
         o, d, [](GameObject& g) { return g.localPosition(); },
         [](GameObject& g, Vec3 v) { g.SetLocalPosition(v); }, to, Vec3::Lerp);
 }
-TweenSpec Scale(GameObject* o, Vec3 to, double d) {
+TweenDesc Scale(GameObject* o, Vec3 to, double d) {
     return Lerping<Vec3>(
         o, d, [](GameObject& g) { return g.localScale(); },
         [](GameObject& g, Vec3 v) { g.SetLocalScale(v); }, to, Vec3::Lerp);
 }
-TweenSpec ScaleY(GameObject* o, float to, double d) {
+TweenDesc ScaleY(GameObject* o, float to, double d) {
     return Lerping<float>(
         o, d, [](GameObject& g) { return g.localScale().y; },
         [](GameObject& g, float v) {
@@ -102,7 +102,7 @@ TweenSpec ScaleY(GameObject* o, float to, double d) {
         },
         to, LerpFloat);
 }
-TweenSpec RotateZ(GameObject* o, float to, double d) {
+TweenDesc RotateZ(GameObject* o, float to, double d) {
     return Lerping<float>(
         o, d, [](GameObject& g) { return g.localEuler().z; },
         [](GameObject& g, float v) {
@@ -112,7 +112,7 @@ TweenSpec RotateZ(GameObject* o, float to, double d) {
         },
         to, LerpFloat);
 }
-TweenSpec Fade(GameObject* o, float to, double d) {
+TweenDesc Fade(GameObject* o, float to, double d) {
     return Lerping<float>(
         o, d,
         [](GameObject& g) {
@@ -124,7 +124,7 @@ TweenSpec Fade(GameObject* o, float to, double d) {
         },
         to, LerpFloat);
 }
-TweenSpec Colorize(GameObject* o, Color to, double d) {
+TweenDesc Colorize(GameObject* o, Color to, double d) {
     return Lerping<Color>(
         o, d,
         [](GameObject& g) {
@@ -136,8 +136,8 @@ TweenSpec Colorize(GameObject* o, Color to, double d) {
         },
         to, Color::Lerp);
 }
-TweenSpec Value(GameObject* o, float from, float to, double d, std::function<void(float)> onValue) {
-    TweenSpec s;
+TweenDesc Value(GameObject* o, float from, float to, double d, std::function<void(float)> onValue) {
+    TweenDesc s;
     s.duration = d;
     if (o) s.target = o->ref();
     s.apply = [from, to, onValue](float e) {
@@ -148,7 +148,7 @@ TweenSpec Value(GameObject* o, float from, float to, double d, std::function<voi
 
 }  // namespace tween
 
-TweenHandle Tweens::Play(TweenSpec tw) {
+TweenHandle Tweens::Play(TweenDesc tw) {
     auto e = std::make_unique<Entry>();
     e->id = ++nextId_;
     e->unscaled = tw.unscaled;
@@ -173,7 +173,7 @@ TweenHandle Tweens::Play(Sequence seq) {
 
 TweenHandle Tweens::DelayedCall(double seconds, std::function<void()> fn, ObjectRef target,
                                 bool unscaled) {
-    TweenSpec s;
+    TweenDesc s;
     s.target = target;
     s.delay = seconds;
     s.unscaled = unscaled;
@@ -201,12 +201,12 @@ void Tweens::AddOnComplete(TweenHandle h, std::function<void()> fn) {
     if (Entry* e = Find(h); e && !e->dead) e->extraComplete.push_back(std::move(fn));
 }
 
-std::optional<TweenSpec> Tweens::Take(TweenHandle h) {
+std::optional<TweenDesc> Tweens::Take(TweenHandle h) {
     Entry* e = Find(h);
     if (!e || e->dead || e->isSequence || e->started || e->elapsed > 0) return std::nullopt;
     if (!e->target.IsNone() && !e->target.Get()) return std::nullopt;
     e->dead = true;
-    TweenSpec tw = std::move(e->tw);
+    TweenDesc tw = std::move(e->tw);
     if (!e->extraComplete.empty())
         tw.onComplete = [own = std::move(tw.onComplete), extras = std::move(e->extraComplete)] {
             if (own) own();
@@ -264,7 +264,7 @@ void Tweens::CancelAll(ObjectRef target, bool complete) {
     for (uint64_t id : ids) Cancel({id}, complete);
 }
 
-double Tweens::Advance(TweenSpec& t, double& elapsed, bool& started, double dt) {
+double Tweens::Advance(TweenDesc& t, double& elapsed, bool& started, double dt) {
     elapsed += dt;
     if (elapsed < t.delay) return -1;
     if (!started) {

@@ -18,7 +18,7 @@ struct TweenHandle {
 };
 
 // A tween description; nothing runs until it is played (or put in a sequence).
-struct TweenSpec {
+struct TweenDesc {
     ObjectRef target;  // none: lives until done or cancelled
     double delay = 0;
     double duration = 0;
@@ -32,29 +32,29 @@ struct TweenSpec {
     std::function<void(float)> onUpdate;  // value tweens: the value; others: eased progress
     std::function<void()> onComplete;
 
-    TweenSpec& Delay(double d) {
+    TweenDesc& Delay(double d) {
         delay = d;
         return *this;
     }
-    TweenSpec& Easing(Ease e, float over = 1, float per = 0) {
+    TweenDesc& Easing(Ease e, float over = 1, float per = 0) {
         ease = e;
         overshoot = over;
         period = per;
         return *this;
     }
-    TweenSpec& OnUpdate(std::function<void(float)> f) {
+    TweenDesc& OnUpdate(std::function<void(float)> f) {
         onUpdate = std::move(f);
         return *this;
     }
-    TweenSpec& OnComplete(std::function<void()> f) {
+    TweenDesc& OnComplete(std::function<void()> f) {
         onComplete = std::move(f);
         return *this;
     }
-    TweenSpec& Unscaled(bool u = true) {
+    TweenDesc& Unscaled(bool u = true) {
         unscaled = u;
         return *this;
     }
-    TweenSpec& DestroyOnComplete(bool d = true) {
+    TweenDesc& DestroyOnComplete(bool d = true) {
         destroyOnComplete = d;
         return *this;
     }
@@ -67,7 +67,7 @@ class Sequence {
         items_.push_back({Item::Kind::Wait, seconds, {}, {}});
         return *this;
     }
-    Sequence& Append(TweenSpec t) {
+    Sequence& Append(TweenDesc t) {
         items_.push_back({Item::Kind::Tween, 0, std::move(t), {}});
         return *this;
     }
@@ -91,7 +91,7 @@ class Sequence {
     struct Item {
         enum class Kind { Wait, Tween, Call } kind;
         double seconds;
-        TweenSpec tween;
+        TweenDesc tween;
         std::function<void()> fn;
     };
     std::vector<Item> items_;
@@ -101,16 +101,16 @@ class Sequence {
 
 // Builders for the common tweens. Positions are world positions.
 namespace tween {
-TweenSpec Move(GameObject* o, Vec3 to, double duration);
-TweenSpec MoveLocal(GameObject* o, Vec3 to, double duration);
-TweenSpec Scale(GameObject* o, Vec3 to, double duration);
-TweenSpec ScaleY(GameObject* o, float to, double duration);
-TweenSpec RotateZ(GameObject* o, float toDegrees, double duration);  // local z
+TweenDesc Move(GameObject* o, Vec3 to, double duration);
+TweenDesc MoveLocal(GameObject* o, Vec3 to, double duration);
+TweenDesc Scale(GameObject* o, Vec3 to, double duration);
+TweenDesc ScaleY(GameObject* o, float to, double duration);
+TweenDesc RotateZ(GameObject* o, float toDegrees, double duration);  // local z
 // Alpha of a widget group, sprite, image or label on the object.
-TweenSpec Fade(GameObject* o, float toAlpha, double duration);
+TweenDesc Fade(GameObject* o, float toAlpha, double duration);
 // Tint of a sprite or image, or a label's colour.
-TweenSpec Colorize(GameObject* o, Color to, double duration);
-TweenSpec Value(GameObject* o, float from, float to, double duration,
+TweenDesc Colorize(GameObject* o, Color to, double duration);
+TweenDesc Value(GameObject* o, float from, float to, double duration,
                 std::function<void(float)> onValue);
 }  // namespace tween
 
@@ -120,7 +120,7 @@ class Tweens {
     ~Tweens();
     Tweens(const Tweens&) = delete;
     Tweens& operator=(const Tweens&) = delete;
-    TweenHandle Play(TweenSpec tw);
+    TweenHandle Play(TweenDesc tw);
     TweenHandle Play(Sequence seq);
     TweenHandle DelayedCall(double seconds, std::function<void()> fn, ObjectRef target = {},
                             bool unscaled = false);
@@ -132,7 +132,7 @@ class Tweens {
     double Duration(TweenHandle h) const;  // 0 for unknown handles
     // Removes a tween that has not advanced yet and hands back its description, with any added
     // completion steps folded in, so that it can go into a sequence instead.
-    std::optional<TweenSpec> Take(TweenHandle h);
+    std::optional<TweenDesc> Take(TweenHandle h);
     // Adds a completion step to a running tween (after any it already has).
     void AddOnComplete(TweenHandle h, std::function<void()> fn);
     size_t ActiveCount() const;
@@ -148,7 +148,7 @@ class Tweens {
     struct Entry;
     Entry* Find(TweenHandle h) const;
     // Advances a single tween by dt; returns leftover time once done (< 0 while running).
-    static double Advance(TweenSpec& t, double& elapsed, bool& started, double dt);
+    static double Advance(TweenDesc& t, double& elapsed, bool& started, double dt);
     void Finish(Entry& e);
 
     std::vector<std::unique_ptr<Entry>> entries_;

@@ -30,7 +30,7 @@ void GamePlay::Rearrange(CircleColor* current) {
 
     const double recheckAt = double(delay) + 0.1;
     // The arc exists from now on; the turn-back runs in this sequence, after the re-check.
-    std::optional<eng::TweenSpec> turnBack;
+    std::optional<eng::TweenDesc> turnBack;
     if (PivotRotation* pivot = pivotRotation.Get())
         turnBack = gameObject().engine().tweens.Take(pivot->Offset());
 

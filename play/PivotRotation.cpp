@@ -66,7 +66,7 @@ eng::TweenHandle PivotRotation::StartRotation(float f, float t, float duration,
                                               std::function<void(float)> callback, double delay) {
     auto last = std::make_shared<float>(f);
     const eng::Ref<PivotRotation> self(this);
-    eng::TweenSpec turn =
+    eng::TweenDesc turn =
         eng::tween::Value(&gameObject(), f, t, duration, [self, last, callback](float v) {
             if (!self) return;
             self->laps(self->_laps - (*last - v));

@@ -250,7 +250,7 @@ TEST_F(TweenTest, TakeHandsBackATweenThatHasNotAdvancedForASequence) {
     const TweenHandle h =
         e.tweens.Play(tween::MoveLocal(o, {3, 0, 0}, 0.25).OnComplete([&] { t.push_back("own"); }));
     e.tweens.AddOnComplete(h, [&] { t.push_back("added"); });
-    std::optional<TweenSpec> tw = e.tweens.Take(h);
+    std::optional<TweenDesc> tw = e.tweens.Take(h);
     ASSERT_TRUE(tw.has_value());
     EXPECT_FALSE(e.tweens.IsActive(h));
     EXPECT_EQ(e.tweens.Duration(h), 0);
