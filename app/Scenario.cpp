@@ -31,7 +31,6 @@ namespace {
 
 constexpr double kDt = 1.0 / 64;
 constexpr int kMaxOrb = 1 << 24;  // keeps every cascade far from 32-bit overflow
-constexpr int kRingSizes[] = {1, 6, 12};
 
 bool IsOrbNumber(long long n) {
     return n >= 1 && n <= kMaxOrb && (n & (n - 1)) == 0;
@@ -138,7 +137,7 @@ bool ReadShot(const json& j, const char* key, Shot::Kind kind, Shot& shot, std::
         return false;
     std::optional<long long> ring, idx;
     if (!f.Int("ring", 0, 2, ring)) return false;
-    if (!f.Int("idx", 0, kRingSizes[*ring] - 1, idx)) return false;
+    if (!f.Int("idx", 0, GameLevel::CircleCountForArea(int(*ring)) - 1, idx)) return false;
     shot.ring = int(*ring);
     shot.idx = int(*idx);
     return true;
@@ -301,9 +300,10 @@ std::optional<BoardNumbers> ParseBoardText(const std::string& text, std::string*
                             std::to_string(kMaxOrb));
             ring.push_back(int(n));
         }
-        if (ring.size() != size_t(kRingSizes[r]))
+        if (ring.size() != size_t(GameLevel::CircleCountForArea(int(r))))
             return fail("ring " + std::to_string(r) + " has " + std::to_string(ring.size()) +
-                        " slots, expected " + std::to_string(kRingSizes[r]));
+                        " slots, expected " +
+                        std::to_string(GameLevel::CircleCountForArea(int(r))));
         out.push_back(std::move(ring));
     }
     return out;

@@ -3,17 +3,18 @@
 #include <cmath>
 #include <string>
 
+#include "board/GameLevel.h"
 #include "engine/Components.h"
 #include "engine/Engine.h"
 #include "engine/render/Picture.h"
+#include "services/GameManager.h"
 
 using namespace eng;
 
 namespace {
 
 Vec3 SlotPosition(int ring, int idx, float spacing) {
-    const int n = ring == 0 ? 1 : 6 * ring;
-    const float a = float(idx) / float(n) * 360.f * kDeg2Rad;
+    const float a = GameLevel::AngleForIndex(idx, float(GameLevel::CircleCountForArea(ring)));
     return {std::sin(a) * ring * spacing, std::cos(a) * ring * spacing, 0};
 }
 
@@ -36,14 +37,9 @@ void BuildShowcase(Engine& e) {
     halo->sortingLayer = "Background";
 
     const int numbers[] = {2, 4, 8, 16, 32, 64, 128};
-    const Color colours[] = {Color::Rgb255(235, 78, 106), Color::Rgb255(252, 166, 69),
-                             Color::Rgb255(125, 191, 83), Color::Rgb255(20, 166, 169),
-                             Color::Rgb255(58, 108, 176), Color::Rgb255(149, 82, 181),
-                             Color::Rgb255(235, 78, 106)};
     int placed = 0;
     for (int ring = 0; ring < 3; ++ring) {
-        const int n = ring == 0 ? 1 : 6 * ring;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < GameLevel::CircleCountForArea(ring); ++i) {
             GameObject* slot = e.CreateObject("Slot", board);
             slot->SetLocalPosition(SlotPosition(ring, i, spacing));
             auto* bg = slot->AddComponent<SpriteRenderer>();
@@ -57,7 +53,8 @@ void BuildShowcase(Engine& e) {
                 const int k = placed++ % 7;
                 GameObject* orb = e.CreateObject("Orb", slot);
                 auto* sr = orb->AddComponent<SpriteRenderer>();
-                sr->sprite = {"disc", disc, colours[k]};
+                sr->sprite = {"disc", disc,
+                              GameManager::Colors[size_t(k) % GameManager::Colors.size()]};
                 sr->size = {1.2f, 1.2f};
                 sr->sortingLayer = "Orbs";
                 GameObject* text = e.CreateObject("Text", orb);

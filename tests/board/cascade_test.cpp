@@ -196,3 +196,14 @@ TEST_F(ThreeSteps, ScoreComboAndLapsOfTheShot) {
     EXPECT_TRUE(scene.pivot->play());
     EXPECT_GT(scene.pivot->laps(), 13.f);
 }
+
+// The 64 of ring 2 slot 3 sits exactly between ring-1 slots 1 and 2; the tie sends it to
+// slot 1, beside the 64 of slot 0, and the 64 of slot 11 then joins them.
+TEST_F(Cascade, TiedDropDecidesTheSecondMerge) {
+    SetBoard("1 | 64 . . 2 2 . | . . . 64 . . . . . . . 64");
+    Land(1, 5, 2);
+    Run(6);
+    EXPECT_EQ(merges.size(), 2u);
+    EXPECT_EQ(scene.scorePanel->score(), 132);
+    EXPECT_EQ(scene.play->currentCombo(), 2);
+}
