@@ -104,3 +104,17 @@ void PivotRotation::AddLap(float v) {
     _laps += v;
     play(true);
 }
+
+void PivotRotation::ContinuePlay() {
+    _laps += 6;
+    _lapsInt = int32_t(std::trunc(_laps)) - 1;
+    play(true);
+}
+
+void PivotRotation::Appear() {
+    play(true);
+}
+
+void PivotRotation::Disappear() {
+    play(false);
+}

@@ -20,6 +20,7 @@ class PivotRotation : public eng::Component {
     eng::Event<int32_t> lapsDidIncreased;  // by how much, just before lapsDidChanged
     eng::Event<int32_t> lapsDidChanged;
     eng::Event<GamePlay::GameOverType> gameOverEvent;
+    eng::Event<> gameStartEvent;
 
     void Awake() override;
 
@@ -39,6 +40,10 @@ class PivotRotation : public eng::Component {
     void CreateLine();
     void DeleteLine();
     void AddLap(float v);
+    // A lost round goes on: six more laps, then the launcher turns again.
+    void ContinuePlay();
+    void Appear();
+    void Disappear();
 
   private:
     eng::TweenHandle StartRotation(float f, float t, float duration,

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+
+#include "engine/Components.h"
+#include "engine/Tween.h"
+
+// The level label and the experience bar, and the awards that fill it.
+class LevelXP : public eng::Component {
+  public:
+    eng::Ref<eng::Label> text;
+    eng::Ref<eng::Widget> bar;  // its horizontal scale is the fill
+    float speed = 4;            // seconds for a whole bar
+    eng::Template levelupParticle;
+    eng::ObjectRef particlePosition;
+
+    void Start() override;
+
+    // Awards value experience. An award that starts while another fills the bar waits
+    // for it and then starts from the stored experience, so awards always add up.
+    void Progress(int32_t value);
+    void UpdateText();
+    void UpdateBar(float x);
+    void LevelUp();
+    void Particle();
+
+    bool busy() const { return _running; }
+
+  private:
+    void Run(int32_t value);
+    void Finished();
+
+    bool _running = false;
+    std::deque<int32_t> _queue;
+};

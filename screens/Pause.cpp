@@ -1,0 +1,13 @@
+#include "screens/Pause.h"
+
+void Pause::Init() {
+    UIAnimation::Init();
+    Enter();
+}
+void Pause::OnClose() {}
+void Pause::ShowFrontOrBackAds() {}
+void Pause::OnQuit() {
+    _isQuit = true;
+}
+void Pause::OnSound() {}
+void Pause::OnMusic() {}

@@ -1,0 +1,25 @@
+#pragma once
+#include "screens/UIAnimation.h"
+
+class ButtonToggle;
+class Contour;
+
+// The pause panel: game time stands still while it is open.
+class Pause : public UIAnimation {
+  public:
+    eng::Ref<ButtonToggle> sound;
+    eng::Ref<ButtonToggle> music;
+    eng::Ref<Contour> contour;
+
+    void Init() override;
+    void OnClose();
+    void ShowFrontOrBackAds();
+    void OnQuit();
+    void OnSound();
+    void OnMusic();
+
+    bool isQuit() const { return _isQuit; }
+
+  private:
+    bool _isQuit = false;
+};
