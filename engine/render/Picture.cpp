@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <initializer_list>
 
 #include "engine/Log.h"
 
@@ -56,6 +57,163 @@ float HalfExtent(int size) {
 
 float CornerRadius(const PictureDesc& d, float hx, float hy) {
     return std::min(std::max(d.param, 0.f), 0.5f) * 2 * std::min(hx, hy);
+}
+
+// Icon geometry in units: the square spans -1..1 on both axes, y up. Distances are in units;
+// the caller scales them to pixels.
+struct P {
+    float x, y;
+};
+float Len(float x, float y) {
+    return std::sqrt(x * x + y * y);
+}
+float Circle(P p, float cx, float cy, float r) {
+    return Len(p.x - cx, p.y - cy) - r;
+}
+float Box(P p, float cx, float cy, float hx, float hy, float r = 0) {
+    return RoundedBoxDistance(p.x - cx, p.y - cy, hx, hy, std::min(r, std::min(hx, hy)));
+}
+float Capsule(P p, float ax, float ay, float bx, float by, float r) {
+    const float pax = p.x - ax, pay = p.y - ay, bax = bx - ax, bay = by - ay;
+    const float h = Clamp01((pax * bax + pay * bay) / std::max(bax * bax + bay * bay, 1e-9f));
+    return Len(pax - bax * h, pay - bay * h) - r;
+}
+// A convex polygon, corners in either winding.
+float Convex(P p, std::initializer_list<P> pts) {
+    const P* v = pts.begin();
+    const size_t n = pts.size();
+    float area = 0;
+    for (size_t i = 0; i < n; ++i) area += v[i].x * v[(i + 1) % n].y - v[(i + 1) % n].x * v[i].y;
+    const float side = area >= 0 ? 1.f : -1.f;
+    float d = -1e9f;
+    for (size_t i = 0; i < n; ++i) {
+        const P a = v[i], b = v[(i + 1) % n];
+        const float ex = b.x - a.x, ey = b.y - a.y, len = Len(ex, ey);
+        if (len > 0) d = std::max(d, side * ((p.x - a.x) * ey - (p.y - a.y) * ex) / len);
+    }
+    return d;
+}
+float Union(float a, float b) {
+    return std::min(a, b);
+}
+float Cut(float a, float b) {
+    return std::max(a, -b);
+}
+// An arc of a ring: centre, radius, half thickness, and the angles (degrees, CCW from +x).
+float Arc(P p, float cx, float cy, float r, float th, float from, float to) {
+    float a = std::atan2(p.y - cy, p.x - cx) * 57.29578f;
+    while (a < from) a += 360;
+    const float ring = std::abs(Len(p.x - cx, p.y - cy) - r) - th;
+    if (a <= to) return ring;
+    // Outside the span: distance to the nearer rounded end.
+    const float f = from * 0.017453292f, t = to * 0.017453292f;
+    return std::min(Circle(p, cx + r * std::cos(f), cy + r * std::sin(f), th),
+                    Circle(p, cx + r * std::cos(t), cy + r * std::sin(t), th));
+}
+
+float Speaker(P p) {
+    return Union(Box(p, -0.58f, 0, 0.16f, 0.24f, 0.05f),
+                 Convex(p, {{-0.5f, -0.24f}, {-0.02f, -0.62f}, {-0.02f, 0.62f}, {-0.5f, 0.24f}}));
+}
+float Note(P p) {
+    float d = Union(Circle(p, -0.38f, -0.5f, 0.22f), Circle(p, 0.46f, -0.34f, 0.22f));
+    d = Union(d, Box(p, -0.22f, 0.08f, 0.06f, 0.56f));
+    d = Union(d, Box(p, 0.62f, 0.24f, 0.06f, 0.56f));
+    return Union(d, Convex(p, {{-0.28f, 0.5f}, {0.68f, 0.66f}, {0.68f, 0.84f}, {-0.28f, 0.68f}}));
+}
+float Slash(P p, float d) {
+    // A gap around the stroke keeps it readable over the shape it crosses out.
+    d = Cut(d, Capsule(p, -0.78f, 0.78f, 0.78f, -0.78f, 0.19f));
+    return Union(d, Capsule(p, -0.78f, 0.78f, 0.78f, -0.78f, 0.08f));
+}
+float Camera(P p) {
+    return Union(Box(p, -0.18f, 0, 0.5f, 0.36f, 0.1f),
+                 Convex(p, {{0.38f, 0}, {0.82f, -0.34f}, {0.82f, 0.34f}}));
+}
+
+float IconDistance(IconShape s, P p) {
+    switch (s) {
+        case IconShape::Pause:
+            return Union(Box(p, -0.3f, 0, 0.15f, 0.62f, 0.07f),
+                         Box(p, 0.3f, 0, 0.15f, 0.62f, 0.07f));
+        case IconShape::Play:
+            return Convex(p, {{-0.42f, -0.66f}, {0.68f, 0}, {-0.42f, 0.66f}});
+        case IconShape::SoundOn: {
+            float d = Speaker(p);
+            d = Union(d, Arc(p, -0.02f, 0, 0.36f, 0.07f, -50, 50));
+            return Union(d, Arc(p, -0.02f, 0, 0.66f, 0.07f, -50, 50));
+        }
+        case IconShape::SoundOff: {
+            float d = Speaker(p);
+            d = Union(d, Capsule(p, 0.28f, -0.3f, 0.82f, 0.3f, 0.08f));
+            return Union(d, Capsule(p, 0.28f, 0.3f, 0.82f, -0.3f, 0.08f));
+        }
+        case IconShape::MusicOn:
+            return Note(p);
+        case IconShape::MusicOff:
+            return Slash(p, Note(p));
+        case IconShape::Home: {
+            float d = Convex(p, {{-0.86f, 0.02f}, {0.86f, 0.02f}, {0, 0.8f}});
+            d = Union(d, Box(p, 0, -0.36f, 0.58f, 0.44f, 0.06f));
+            return Cut(d, Box(p, 0, -0.5f, 0.16f, 0.32f, 0.05f));
+        }
+        case IconShape::Restart: {
+            // A ring open at the top right, its arrow pointing on round the circle.
+            const float d = Arc(p, 0, 0, 0.58f, 0.1f, 100, 400);
+            return Union(d, Convex(p, {{0.19f, 0.66f}, {0.66f, 0.56f}, {0.24f, 0.18f}}));
+        }
+        case IconShape::Close:
+            return Union(Capsule(p, -0.55f, -0.55f, 0.55f, 0.55f, 0.11f),
+                         Capsule(p, -0.55f, 0.55f, 0.55f, -0.55f, 0.11f));
+        case IconShape::Star: {
+            // Five points around a pentagon.
+            const float R = 0.9f, r = 0.38f;
+            // The inner pentagon too, so the points meet without seams.
+            float d = 1e9f;
+            {
+                P c[5];
+                for (int i = 0; i < 5; ++i) {
+                    const float a = (126 + 72 * i) * 0.017453292f;
+                    c[i] = {(r + 0.02f) * std::cos(a), (r + 0.02f) * std::sin(a) - 0.04f};
+                }
+                d = Convex(p, {c[0], c[1], c[2], c[3], c[4]});
+            }
+            for (int i = 0; i < 5; ++i) {
+                const float a = (90 + 72 * i) * 0.017453292f;
+                const float l = a - 36 * 0.017453292f, rr = a + 36 * 0.017453292f;
+                d = Union(d, Convex(p, {{0, -0.04f},
+                                        {r * std::cos(l), r * std::sin(l) - 0.04f},
+                                        {R * std::cos(a), R * std::sin(a) - 0.04f},
+                                        {r * std::cos(rr), r * std::sin(rr) - 0.04f}}));
+            }
+            return d;
+        }
+        case IconShape::Leaderboard: {
+            float d = Box(p, -0.52f, -0.36f, 0.2f, 0.36f, 0.05f);
+            d = Union(d, Box(p, 0, -0.14f, 0.2f, 0.58f, 0.05f));
+            d = Union(d, Box(p, 0.52f, -0.46f, 0.2f, 0.26f, 0.05f));
+            return Union(d, Box(p, 0, -0.8f, 0.8f, 0.06f, 0.03f));
+        }
+        case IconShape::Mail: {
+            const float frame =
+                Cut(Box(p, 0, 0, 0.82f, 0.56f, 0.1f), Box(p, 0, 0, 0.68f, 0.42f, 0.04f));
+            return Union(frame, Union(Capsule(p, -0.68f, 0.42f, 0, -0.06f, 0.07f),
+                                      Capsule(p, 0.68f, 0.42f, 0, -0.06f, 0.07f)));
+        }
+        case IconShape::Video:
+            return Camera(p);
+        case IconShape::VideoOff:
+            return Slash(p, Camera(p));
+        case IconShape::Gear: {
+            float d = Circle(p, 0, 0, 0.56f);
+            for (int i = 0; i < 8; ++i) {
+                const float a = i * 45 * 0.017453292f, c = std::cos(a), sn = std::sin(a);
+                d = Union(d, Capsule(p, 0.5f * c, 0.5f * sn, 0.76f * c, 0.76f * sn, 0.14f));
+            }
+            return Cut(d, Circle(p, 0, 0, 0.24f));
+        }
+    }
+    return 1e9f;
 }
 
 struct Entry {
@@ -117,6 +275,12 @@ Bitmap RasterizePicture(const PictureDesc& d) {
                                                  EdgeDistance(fx, fy, right, bottom, left, bottom),
                                                  EdgeDistance(fx, fy, left, bottom, cx, top)});
                     a = Coverage(dist);
+                    break;
+                }
+                case PictureKind::Icon: {
+                    const float unit = std::min(hx, hy);  // pixels per icon unit
+                    const P q{x / unit, -y / unit};
+                    a = Coverage(IconDistance(IconShape(int(d.param)), q) * unit);
                     break;
                 }
             }

@@ -16,6 +16,26 @@ enum class PictureKind {
     RoundedRect,  // param = corner radius as a fraction of the shorter side; drawn
                   // nine-sliced, so corners stay round however the quad is stretched
     Triangle,     // pointing up (play icons rotate it)
+    Icon,         // param = an IconShape, drawn in a square
+};
+
+// The game's icons, drawn from simple shapes so they stay crisp at any size.
+enum class IconShape {
+    Pause,
+    Play,
+    SoundOn,
+    SoundOff,
+    MusicOn,
+    MusicOff,
+    Home,
+    Restart,
+    Close,
+    Star,
+    Leaderboard,
+    Mail,
+    Video,
+    VideoOff,
+    Gear,
 };
 
 struct PictureDesc {
@@ -28,6 +48,10 @@ struct Bitmap {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;  // straight (non-premultiplied) alpha, row 0 at the top
 };
+
+inline PictureDesc IconDesc(IconShape s, int size = 128) {
+    return {PictureKind::Icon, size, size, float(int(s))};
+}
 
 // White shapes on transparent; tinting colours them.
 Bitmap RasterizePicture(const PictureDesc& d);

@@ -252,3 +252,29 @@ TEST(PictureSdlRenderer, OffscreenFrameScreenshotsTheCanvasArea) {
 
 }  // namespace
 }  // namespace eng
+
+TEST(PictureRaster, EveryIconIsDrawnInsideItsSquareAndOnOffPairsDiffer) {
+    using namespace eng;
+    std::vector<Bitmap> icons;
+    for (int i = 0; i <= int(IconShape::Gear); ++i) {
+        const Bitmap b = RasterizePicture(IconDesc(IconShape(i), 96));
+        long covered = 0;
+        for (int y = 0; y < b.height; ++y) {
+            for (int x = 0; x < b.width; ++x) {
+                const uint8_t a = b.rgba[(size_t(y) * b.width + x) * 4 + 3];
+                covered += a > 127;
+                if (x == 0 || y == 0 || x == b.width - 1 || y == b.height - 1) {
+                    EXPECT_EQ(a, 0) << "icon " << i << " touches its border at " << x << "," << y;
+                }
+            }
+        }
+        // A real shape: neither a speck nor a filled square.
+        EXPECT_GT(covered, 96 * 96 / 12) << "icon " << i;
+        EXPECT_LT(covered, 96 * 96 * 3 / 4) << "icon " << i;
+        icons.push_back(b);
+    }
+    for (auto [on, off] : {std::pair{IconShape::SoundOn, IconShape::SoundOff},
+                           {IconShape::MusicOn, IconShape::MusicOff},
+                           {IconShape::Video, IconShape::VideoOff}})
+        EXPECT_NE(icons[size_t(on)].rgba, icons[size_t(off)].rgba);
+}
