@@ -134,6 +134,7 @@ class Image : public Component {
 class Button : public Component {
   public:
     bool interactable = true;
+    bool pressed = false;  // held down by the pointer now
     Event<> onClick;
 };
 

@@ -251,10 +251,14 @@ void Engine::ProcessInput() {
     for (const InputEvent& ev : events) {
         switch (ev.type) {
             case InputEvent::Type::PointerDown: {
+                if (GameObject* prev = press_.widget.Get())
+                    if (auto* b = prev->GetComponent<Button>()) b->pressed = false;
                 press_.widget = {};
                 press_.world = false;
                 if (GameObject* w = widgetAt(ev.pos)) {
                     press_.widget = w->ref();
+                    if (auto* b = w->GetComponent<Button>())
+                        b->pressed = b->interactable && w->GetComponent<Widget>()->Interactable();
                     break;
                 }
                 if (auto* t = worldTargetAt(toWorld(ev.pos), false)) {
@@ -270,6 +274,7 @@ void Engine::ProcessInput() {
                 press_.world = false;
                 if (pressed) {
                     auto* w = pressed->GetComponent<Widget>();
+                    if (auto* b = pressed->GetComponent<Button>()) b->pressed = false;
                     if (widgetAt(ev.pos) != pressed || !w->Interactable()) break;
                     if (auto* b = pressed->GetComponent<Button>()) {
                         if (b->interactable) b->onClick.Invoke();

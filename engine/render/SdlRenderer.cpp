@@ -175,7 +175,7 @@ class SdlRenderer : public Renderer {
                         out.push_back({InputEvent::Type::ToggleFullscreen, {}});
                     } else if (enter || k == SDLK_SPACE) {
                         out.push_back({InputEvent::Type::KeyFire, {}});
-                    } else if (k == SDLK_ESCAPE) {
+                    } else if (k == SDLK_ESCAPE || k == SDLK_p) {
                         out.push_back({InputEvent::Type::KeyPause, {}});
                     }
                     break;

@@ -46,6 +46,25 @@ TEST_F(InputTest, FrontMostWidgetTakesThePress) {
     EXPECT_EQ(worldDowns, 1);
 }
 
+TEST_F(InputTest, AButtonKnowsWhileItIsHeldDown) {
+    int clicks = 0;
+    Button* b = MakeButton(nullptr, {500, 500}, {200, 200}, &clicks);
+    e.Step(kDt);
+    e.PushInput({InputEvent::Type::PointerDown, {500, 500}});
+    e.Step(kDt);
+    EXPECT_TRUE(b->pressed);
+    EXPECT_EQ(clicks, 0);
+    // Released off the button: no click, and no longer held.
+    e.PushInput({InputEvent::Type::PointerUp, {900, 900}});
+    e.Step(kDt);
+    EXPECT_FALSE(b->pressed);
+    EXPECT_EQ(clicks, 0);
+    b->interactable = false;
+    e.PushInput({InputEvent::Type::PointerDown, {500, 500}});
+    e.Step(kDt);
+    EXPECT_FALSE(b->pressed);  // a button that cannot click shows no press
+}
+
 TEST_F(InputTest, GroupsDecideWhetherPressesPassOrClick) {
     GameObject* panel = e.CreateObject("panel");
     auto* group = panel->AddComponent<WidgetGroup>();
