@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <vector>
 
 #include "app/Showcase.h"
 #include "engine/Components.h"
@@ -33,6 +34,24 @@ static void BenchStep() {
         ms / frames, frames);
 }
 
+// A scene change or a mass clear: one step that ends the tweens of 10,000 destroyed objects.
+static void BenchEndTweens() {
+    eng::Engine e;
+    const int n = 10000;
+    std::vector<eng::GameObject*> objects;
+    for (int i = 0; i < n; ++i) {
+        eng::GameObject* o = e.CreateObject("o");
+        e.tweens.Play(eng::tween::Move(o, {1, 1, 0}, 1000.0));
+        objects.push_back(o);
+    }
+    e.Step(1.0 / 64);
+    const auto t0 = Clock::now();
+    for (eng::GameObject* o : objects) e.Destroy(o);
+    e.Step(1.0 / 64);
+    std::printf("Destroying %d tweening objects and the step that ends their tweens: %.2f ms\n", n,
+                Ms(Clock::now() - t0));
+}
+
 static void BenchStartup() {
     const auto t0 = Clock::now();
     try {
@@ -51,6 +70,7 @@ static void BenchStartup() {
 
 int main() {
     BenchStep();
+    BenchEndTweens();
     BenchStartup();
     return 0;
 }

@@ -11,13 +11,22 @@ namespace eng {
 
 namespace {
 Engine* gCurrent = nullptr;
-}
+// Live engines by slot; slot 0 is never used. A slot is reused once its engine is gone: handles
+// of the old engine still never resolve there, as generations are unique to the process.
+std::vector<Engine*> gEngines{nullptr};
+}  // namespace
 
 Engine::Engine(std::unique_ptr<Renderer> renderer, std::unique_ptr<AudioDevice> audio)
     : renderer_(std::move(renderer)), audio_(std::move(audio)) {
     if (!audio_) audio_ = std::make_unique<NullAudioDevice>();
     slots_.push_back({});  // index 0 is never used
     layers_ = {"Default"};
+    auto freeSlot = std::find(gEngines.begin() + 1, gEngines.end(), nullptr);
+    slot_ = uint32_t(freeSlot - gEngines.begin());
+    if (freeSlot == gEngines.end())
+        gEngines.push_back(this);
+    else
+        *freeSlot = this;
     gCurrent = this;
 }
 
@@ -30,6 +39,7 @@ Engine::~Engine() {
         dead_.push_back(o.get());
     }
     FlushDestroyed();
+    gEngines[slot_] = nullptr;
     if (gCurrent == this) gCurrent = nullptr;
 }
 
@@ -41,8 +51,12 @@ bool Engine::HasCurrent() {
     return gCurrent != nullptr;
 }
 
+const Engine* Engine::Live(uint32_t slot) {
+    return slot < gEngines.size() ? gEngines[slot] : nullptr;
+}
+
 GameObject* Engine::Resolve(ObjectRef r) const {
-    if (r.gen == 0 || r.index >= slots_.size()) return nullptr;
+    if (r.gen == 0 || r.engine != slot_ || r.index >= slots_.size()) return nullptr;
     const Slot& s = slots_[r.index];
     if (s.gen != r.gen || !s.obj || !s.obj->alive_) return nullptr;
     return s.obj;
@@ -63,7 +77,7 @@ void Engine::Register(GameObject* o) {
     if (++generations == 0) generations = 1;
     slots_[idx].obj = o;
     slots_[idx].gen = generations;
-    o->ref_ = {idx, generations};
+    o->ref_ = {slot_, idx, generations};
     o->seq_ = ++seq_;
 }
 
@@ -128,7 +142,6 @@ void Engine::Destroy(GameObject* o) {
         dead_.push_back(c);
         for (auto* ch : c->children_) stack.push_back(ch);
     }
-    tweens.CancelUnresolved(*this);
 }
 
 void Engine::DontDestroyOnLoad(GameObject* o) {

@@ -114,12 +114,15 @@ class Engine {
   private:
     friend class GameObject;
     friend struct ObjectRef;
+    // The live engine in a handle's engine slot, or null.
+    static const Engine* Live(uint32_t slot);
     void Register(GameObject* o);
     void RunAwake(Component* c);
     void ProcessInput();
     void FlushDestroyed();
     void DoSceneLoad();
 
+    uint32_t slot_ = 0;  // in the table of live engines that handles resolve through
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioDevice> audio_;
     std::vector<std::unique_ptr<GameObject>> objects_;

@@ -8,8 +8,9 @@
 namespace eng {
 
 GameObject* ObjectRef::Get() const {
-    if (gen == 0 || !Engine::HasCurrent()) return nullptr;
-    return Engine::Current().Resolve(*this);
+    if (gen == 0) return nullptr;
+    const Engine* e = Engine::Live(engine);
+    return e ? e->Resolve(*this) : nullptr;
 }
 
 GameObject::GameObject(Engine& e, std::string n) : name(std::move(n)), engine_(e) {}

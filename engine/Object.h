@@ -13,9 +13,11 @@ namespace eng {
 class Engine;
 class GameObject;
 
-// Weak handle to an object: index + generation, resolves to null once the
-// object is destroyed (marked dead), even before its memory is freed.
+// Weak handle to an object: engine + index + generation. It resolves in its own
+// engine, whichever engine is current, and to null once the object is destroyed
+// (marked dead), even before its memory is freed, or once its engine is gone.
 struct ObjectRef {
+    uint32_t engine = 0;
     uint32_t index = 0;
     uint32_t gen = 0;  // 0 = none
     bool IsNone() const { return gen == 0; }

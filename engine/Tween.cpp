@@ -9,15 +9,10 @@ namespace eng {
 
 struct Tweens::Entry {
     uint64_t id = 0;
-    bool isSequence = false;
     bool dead = false;
-    bool unscaled = false;
     ObjectRef target;
-    TweenDesc tw;  // single tween
-    double elapsed = 0;
-    bool started = false;
-    Sequence seq;  // sequence
-    size_t item = 0;
+    std::vector<Sequence::Item> items;
+    size_t item = 0;  // the one running
     double itemElapsed = 0;
     bool itemStarted = false;
     std::vector<std::function<void()>> extraComplete;
@@ -28,10 +23,7 @@ Tweens::~Tweens() = default;
 
 double Sequence::Duration() const {
     double d = 0;
-    for (auto& it : items_) {
-        if (it.kind == Item::Kind::Wait) d += it.seconds;
-        if (it.kind == Item::Kind::Tween) d += it.tween.delay + it.tween.duration;
-    }
+    for (auto& it : items_) d += it.tween.delay + it.tween.duration;
     return d;
 }
 
@@ -149,23 +141,19 @@ TweenDesc Value(GameObject* o, float from, float to, double d, std::function<voi
 }  // namespace tween
 
 TweenHandle Tweens::Play(TweenDesc tw) {
-    auto e = std::make_unique<Entry>();
-    e->id = ++nextId_;
-    e->unscaled = tw.unscaled;
-    e->target = tw.target;
-    e->tw = std::move(tw);
-    byId_[e->id] = e.get();
-    entries_.push_back(std::move(e));
-    return {nextId_};
+    const ObjectRef target = tw.target;
+    Sequence one;
+    one.Append(std::move(tw)).Target(target);
+    return Play(std::move(one));
 }
 
 TweenHandle Tweens::Play(Sequence seq) {
     auto e = std::make_unique<Entry>();
     e->id = ++nextId_;
-    e->isSequence = true;
-    e->unscaled = seq.unscaled_;
     e->target = seq.target_;
-    e->seq = std::move(seq);
+    e->items = std::move(seq.items_);
+    for (auto& it : e->items)
+        if (it.sequenceClock) it.tween.unscaled = seq.unscaled_;
     byId_[e->id] = e.get();
     entries_.push_back(std::move(e));
     return {nextId_};
@@ -181,86 +169,107 @@ TweenHandle Tweens::DelayedCall(double seconds, std::function<void()> fn, Object
     return Play(std::move(s));
 }
 
+namespace {
+bool Resolves(ObjectRef r) {
+    return r.IsNone() || r.Get();
+}
+}  // namespace
+
+// Destroying a target ends its tweens at once without touching them: they are found dead here
+// and swept after the next step, so ending many costs one pass.
+bool Tweens::Live(const Entry& e) {
+    if (e.dead || !Resolves(e.target)) return false;
+    if (e.item >= e.items.size()) return true;
+    const ObjectRef t = e.items[e.item].tween.target;
+    return t == e.target || Resolves(t);
+}
+
 Tweens::Entry* Tweens::Find(TweenHandle h) const {
     auto it = byId_.find(h.id);
-    return it == byId_.end() ? nullptr : it->second;
+    return it != byId_.end() && Live(*it->second) ? it->second : nullptr;
 }
 
 bool Tweens::IsActive(TweenHandle h) const {
-    Entry* e = Find(h);
-    return e && !e->dead && (e->target.IsNone() || e->target.Get());
+    return Find(h) != nullptr;
 }
 
 double Tweens::Duration(TweenHandle h) const {
     Entry* e = Find(h);
     if (!e) return 0;
-    return e->isSequence ? e->seq.Duration() : e->tw.duration;
+    double d = 0;
+    for (auto& it : e->items) d += it.tween.delay + it.tween.duration;
+    return d;
 }
 
 void Tweens::AddOnComplete(TweenHandle h, std::function<void()> fn) {
-    if (Entry* e = Find(h); e && !e->dead) e->extraComplete.push_back(std::move(fn));
+    if (Entry* e = Find(h)) e->extraComplete.push_back(std::move(fn));
 }
 
 std::optional<TweenDesc> Tweens::Take(TweenHandle h) {
     Entry* e = Find(h);
-    if (!e || e->dead || e->isSequence || e->started || e->elapsed > 0) return std::nullopt;
-    if (!e->target.IsNone() && !e->target.Get()) return std::nullopt;
+    // A one-tween sequence on the tween's own target is the same as the tween played alone.
+    if (!e || e->items.size() != 1 || e->items[0].sequenceClock || e->itemStarted ||
+        e->itemElapsed > 0 || !(e->target == e->items[0].tween.target))
+        return std::nullopt;
     e->dead = true;
-    TweenDesc tw = std::move(e->tw);
+    TweenDesc tw = std::move(e->items[0].tween);
     if (!e->extraComplete.empty())
         tw.onComplete = [own = std::move(tw.onComplete), extras = std::move(e->extraComplete)] {
             if (own) own();
             for (auto& f : extras) f();
         };
-    if (depth_ == 0) {  // inside a step the loop removes it afterwards
-        byId_.erase(h.id);
-        std::erase_if(entries_, [e](const std::unique_ptr<Entry>& p) { return p.get() == e; });
-    }
     return tw;
 }
 
 size_t Tweens::ActiveCount() const {
     size_t n = 0;
-    for (auto& e : entries_) n += e->dead ? 0 : 1;
+    for (auto& e : entries_) n += Live(*e) ? 1 : 0;
     return n;
 }
 
 void Tweens::Finish(Entry& e) {
-    e.dead = true;  // before the callbacks: a completion may start or cancel tweens
-    if (!e.isSequence && e.tw.onComplete) {
-        auto fn = e.tw.onComplete;
-        fn();
-    }
+    e.dead = true;
     auto extras = std::move(e.extraComplete);
     for (auto& f : extras) f();
-    if (!e.isSequence && e.tw.destroyOnComplete)
-        if (auto* g = e.tw.target.Get()) g->engine().Destroy(g);
+}
+
+// The current item is over: on to the next, then its completion. After the last one the entry
+// is removed first, so that a completion may start or cancel tweens on the same target.
+void Tweens::EndItem(Entry& e) {
+    const TweenDesc& t = e.items[e.item].tween;  // the items never change while playing
+    const auto done = t.onComplete;
+    const ObjectRef doomed = t.destroyOnComplete ? t.target : ObjectRef{};
+    e.itemElapsed = 0;
+    e.itemStarted = false;
+    const bool last = ++e.item == e.items.size();
+    if (last) e.dead = true;
+    if (done) done();
+    if (last) Finish(e);
+    if (GameObject* g = doomed.Get()) g->engine().Destroy(g);
 }
 
 void Tweens::Cancel(TweenHandle h, bool complete) {
     Entry* e = Find(h);
-    if (!e || e->dead) return;
-    e->dead = true;  // first: the tween's own callbacks may cancel it again
+    if (!e) return;
+    e->dead = true;  // first: its own callbacks may cancel it again
     if (!complete) return;
-    if (!e->isSequence && (e->target.IsNone() || e->target.Get())) {
-        if (!e->started && e->tw.begin) e->tw.begin();
-        e->started = true;
-        if (e->tw.apply) e->tw.apply(1);
-        if (e->tw.onUpdate) e->tw.onUpdate(1);
+    if (e->items.empty()) Finish(*e);
+    while (e->item < e->items.size()) {
+        TweenDesc& t = e->items[e->item].tween;
+        if (!Resolves(e->target) || !Resolves(t.target)) return;
+        if (!e->itemStarted && t.begin) t.begin();
+        e->itemStarted = true;
+        if (t.apply) t.apply(1);
+        if (t.onUpdate) t.onUpdate(1);
+        EndItem(*e);
     }
-    Finish(*e);
-}
-
-void Tweens::CancelUnresolved(const Engine& owner) {
-    for (auto& e : entries_)
-        if (!e->target.IsNone() && !owner.Resolve(e->target)) e->dead = true;
 }
 
 void Tweens::CancelAll(ObjectRef target, bool complete) {
     if (target.IsNone()) return;
     std::vector<uint64_t> ids;
     for (auto& e : entries_)
-        if (!e->dead && e->target == target) ids.push_back(e->id);
+        if (e->target == target && Live(*e)) ids.push_back(e->id);
     for (uint64_t id : ids) Cancel({id}, complete);
 }
 
@@ -283,63 +292,28 @@ void Tweens::Step(double dt, double unscaledDt) {
     ++depth_;
     const size_t n = entries_.size();  // tweens made in callbacks wait for the next step
     for (size_t i = 0; i < n; ++i) {
-        Entry* e = entries_[i].get();
-        if (e->dead) continue;
-        if (!e->target.IsNone() && !e->target.Get()) {
-            e->dead = true;  // target gone: end silently
-            continue;
+        Entry& e = *entries_[i];  // one whose target is gone ends silently, swept below
+        if (e.items.empty() && Live(e)) Finish(e);
+        // What is left of this step on each clock. An item spends its own; the other keeps the
+        // same share, so a change of clock neither loses nor makes up time.
+        double left[2] = {dt, unscaledDt};
+        while (Live(e)) {
+            TweenDesc& t = e.items[e.item].tween;
+            const int clock = t.unscaled ? 1 : 0;
+            const double rest = Advance(t, e.itemElapsed, e.itemStarted, left[clock]);
+            if (rest < 0 || !Live(e)) break;  // running, or its callback ended it
+            if (left[clock] > 0) left[1 - clock] *= rest / left[clock];
+            left[clock] = rest;
+            EndItem(e);
         }
-        const double step = e->unscaled ? unscaledDt : dt;
-        if (!e->isSequence) {
-            if (Advance(e->tw, e->elapsed, e->started, step) >= 0 && !e->dead) Finish(*e);
-            continue;
-        }
-        double remaining = step;
-        auto& items = e->seq.items_;
-        while (!e->dead && e->item < items.size()) {
-            auto& it = items[e->item];
-            if (it.kind == Sequence::Item::Kind::Wait) {
-                const double need = it.seconds - e->itemElapsed;
-                if (remaining < need) {
-                    e->itemElapsed += remaining;
-                    remaining = 0;
-                    break;
-                }
-                remaining -= need;
-            } else if (it.kind == Sequence::Item::Kind::Call) {
-                auto fn = it.fn;
-                if (fn) fn();
-            } else {
-                auto& t = it.tween;
-                if (!t.target.IsNone() && !t.target.Get()) {
-                    e->dead = true;
-                    break;
-                }
-                const double left = Advance(t, e->itemElapsed, e->itemStarted, remaining);
-                if (left < 0 || e->dead) {
-                    remaining = 0;
-                    break;
-                }
-                remaining = left;
-                if (t.onComplete) {
-                    auto fn = t.onComplete;
-                    fn();
-                }
-                if (t.destroyOnComplete)
-                    if (auto* g = t.target.Get()) g->engine().Destroy(g);
-            }
-            if (e->dead) break;
-            ++e->item;
-            e->itemElapsed = 0;
-            e->itemStarted = false;
-        }
-        if (!e->dead && e->item >= items.size()) Finish(*e);
     }
     --depth_;
     if (depth_ == 0) {
-        for (auto& e : entries_)
-            if (e->dead) byId_.erase(e->id);
-        std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return e->dead; });
+        std::erase_if(entries_, [this](const std::unique_ptr<Entry>& e) {
+            if (Live(*e)) return false;
+            byId_.erase(e->id);
+            return true;
+        });
     }
 }
 

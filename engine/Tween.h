@@ -60,19 +60,26 @@ struct TweenDesc {
     }
 };
 
-// Sequence: waits, tweens and calls, one after another.
+// Sequence: waits, tweens and calls, one after another; its handle stands for the whole.
+// Clocks: a tween item runs on its own (its Unscaled()), waits and calls on the sequence's.
+// Time left when an item ends goes on to the next one as the same share of the step, on
+// whichever clock that one runs.
 class Sequence {
   public:
     Sequence& Wait(double seconds) {
-        items_.push_back({Item::Kind::Wait, seconds, {}, {}});
+        TweenDesc w;
+        w.delay = seconds;
+        items_.push_back({std::move(w), true});
         return *this;
     }
     Sequence& Append(TweenDesc t) {
-        items_.push_back({Item::Kind::Tween, 0, std::move(t), {}});
+        items_.push_back({std::move(t), false});
         return *this;
     }
     Sequence& Call(std::function<void()> f) {
-        items_.push_back({Item::Kind::Call, 0, {}, std::move(f)});
+        TweenDesc c;
+        c.onComplete = std::move(f);
+        items_.push_back({std::move(c), true});
         return *this;
     }
     Sequence& Unscaled(bool u = true) {
@@ -87,12 +94,10 @@ class Sequence {
 
   private:
     friend class Tweens;
-    // A plain struct rather than a variant: gcc 12 warns falsely on variants of std::function.
+    // Waits and calls are tweens with no body that take the sequence's clock when played.
     struct Item {
-        enum class Kind { Wait, Tween, Call } kind;
-        double seconds;
         TweenDesc tween;
-        std::function<void()> fn;
+        bool sequenceClock;
     };
     std::vector<Item> items_;
     bool unscaled_ = false;
@@ -114,6 +119,7 @@ TweenDesc Value(GameObject* o, float from, float to, double duration,
                 std::function<void(float)> onValue);
 }  // namespace tween
 
+// A single tween plays as a sequence of one item on the tween's target.
 class Tweens {
   public:
     Tweens();
@@ -125,31 +131,34 @@ class Tweens {
     TweenHandle DelayedCall(double seconds, std::function<void()> fn, ObjectRef target = {},
                             bool unscaled = false);
 
-    // complete = true applies the end value and runs the completion.
+    // complete = true runs what is left as if its time had run out: in order, each tween's end
+    // value, per-step callback and completion, each call, then the completion of the whole.
+    // It stops silently where a target is gone.
     void Cancel(TweenHandle h, bool complete = false);
     void CancelAll(ObjectRef target, bool complete = false);
+    // False once done or cancelled, or as soon as its target is destroyed.
     bool IsActive(TweenHandle h) const;
-    double Duration(TweenHandle h) const;  // 0 for unknown handles
-    // Removes a tween that has not advanced yet and hands back its description, with any added
-    // completion steps folded in, so that it can go into a sequence instead.
+    // Until the completion, delays included; 0 for handles that are not active.
+    double Duration(TweenHandle h) const;
+    // Removes a tween played on its own that has not advanced yet and hands back its
+    // description, with any added completion steps folded in, so that it can go into a
+    // sequence instead.
     std::optional<TweenDesc> Take(TweenHandle h);
     // Adds a completion step to a running tween (after any it already has).
     void AddOnComplete(TweenHandle h, std::function<void()> fn);
     size_t ActiveCount() const;
-
-    // Ends, silently, every tween whose target no longer resolves in the engine that owns
-    // these tweens (objects were destroyed), even while another engine is current.
-    void CancelUnresolved(const Engine& owner);
 
     void Step(double dt, double unscaledDt);
     void Clear();
 
   private:
     struct Entry;
-    Entry* Find(TweenHandle h) const;
-    // Advances a single tween by dt; returns leftover time once done (< 0 while running).
+    Entry* Find(TweenHandle h) const;  // active entries only
+    static bool Live(const Entry& e);
+    // Advances one tween by dt; returns leftover time once done (< 0 while running).
     static double Advance(TweenDesc& t, double& elapsed, bool& started, double dt);
-    void Finish(Entry& e);
+    static void EndItem(Entry& e);
+    static void Finish(Entry& e);
 
     std::vector<std::unique_ptr<Entry>> entries_;
     std::unordered_map<uint64_t, Entry*> byId_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,6 +173,26 @@ TEST(Lifetime, HandleFromAnEngineThatIsGoneResolvesToNothingInTheNext) {
     EXPECT_EQ(old.Get(), nullptr);
 }
 
+// Handles resolve in their own engine whichever engine ran last, and nowhere once it is gone.
+TEST(Lifetime, HandlesResolveInTheirOwnEngineWhileAnotherLives) {
+    Engine first;
+    GameObject* a = first.CreateObject("a");
+    const TweenHandle h = first.tweens.Play(tween::MoveLocal(a, {1, 0, 0}, 1));
+    ObjectRef inSecond;
+    {
+        Engine second;
+        GameObject* b = second.CreateObject("b");
+        inSecond = b->ref();
+        second.Step(kDt);
+        EXPECT_EQ(a->ref().Get(), a);
+        EXPECT_TRUE(first.tweens.IsActive(h));
+        first.Step(kDt);
+        EXPECT_EQ(inSecond.Get(), b);
+    }
+    EXPECT_EQ(inSecond.Get(), nullptr);
+    EXPECT_EQ(a->ref().Get(), a);
+}
+
 TEST(Lifetime, DestroyInAnEngineThatIsNotCurrentKeepsItsOtherTweens) {
     Engine first;
     GameObject* moving = first.CreateObject("moving");
@@ -287,6 +309,30 @@ TEST(Events, SubscriptionOrderUnsubscribeDuringDispatchAndDeadOwners) {
     e.Destroy(owner);
     ev.Invoke(6);
     EXPECT_EQ(t, (std::vector<std::string>{"1:5", "owned", "3", "1:6", "3"}));
+}
+
+// Closures bound to a dead owner are let go: at the next dispatch, and without one, before
+// they can pile up on an event that lives on.
+TEST(Events, ClosuresOfDeadOwnersAreReleased) {
+    Engine e;
+    Event<> ev;
+    auto subscribeDoomed = [&] {
+        GameObject* owner = e.CreateObject("owner");
+        auto held = std::make_shared<int>(0);
+        ev.Subscribe([held] {}, owner->ref());
+        e.Destroy(owner);
+        return std::weak_ptr<int>(held);
+    };
+    const std::weak_ptr<int> first = subscribeDoomed();
+    ev.Invoke();
+    EXPECT_TRUE(first.expired());
+
+    std::vector<std::weak_ptr<int>> held;
+    for (int i = 0; i < 1000; ++i) held.push_back(subscribeDoomed());
+    const auto stillHeld =
+        std::count_if(held.begin(), held.end(), [](auto& w) { return !w.expired(); });
+    EXPECT_LT(stillHeld, 100);
+    EXPECT_EQ(ev.Count(), 0u);
 }
 
 TEST(Engine, PostedWorkRunsOnMainThreadAtNextStep) {

@@ -140,6 +140,11 @@ TEST_F(TweenTest, TimeScaleZeroFreezesScaledButNotUnscaled) {
 TEST_F(TweenTest, DestroyOnCompleteAndDurationReadable) {
     auto h = e.tweens.Play(tween::Scale(o, {0, 0, 0}, 0.25).DestroyOnComplete());
     EXPECT_EQ(e.tweens.Duration(h), 0.25);
+    // Delays count: the duration is the time until the completion runs.
+    EXPECT_EQ(e.tweens.Duration(e.tweens.DelayedCall(0.5, [] {})), 0.5);
+    EXPECT_EQ(e.tweens.Duration(e.tweens.Play(
+                  Sequence{}.Wait(0.5).Append(tween::Value(o, 0, 1, 0.25, {}).Delay(0.125)))),
+              0.875);
     ObjectRef r = o->ref();
     StepN(15);
     EXPECT_TRUE(r.Get());
@@ -275,4 +280,80 @@ TEST_F(TweenTest, TakeHandsBackATweenThatHasNotAdvancedForASequence) {
     EXPECT_TRUE(e.tweens.IsActive(running));
     EXPECT_FALSE(e.tweens.Take(e.tweens.Play(Sequence{}.Wait(1))).has_value());
     EXPECT_FALSE(e.tweens.Take({}).has_value());
+}
+
+// Tweens in a sequence keep their own clock; waits and calls follow the sequence's.
+TEST_F(TweenTest, SequenceItemsKeepTheirOwnTimeBase) {
+    struct Case {
+        bool sequenceUnscaled, tweenUnscaled;
+        float x;
+        bool called;
+    };
+    const Case cases[] = {
+        {false, true, 1, false},  // the wait after the tween is frozen
+        {true, false, 0, false},  // the tween is frozen, so nothing behind it runs
+        {true, true, 1, true},
+        {false, false, 0, false},
+    };
+    e.SetTimeScale(0);
+    for (const Case& c : cases) {
+        o->SetLocalPosition({});
+        bool called = false;
+        Sequence s;
+        s.Append(tween::MoveLocal(o, {1, 0, 0}, 0.25).Unscaled(c.tweenUnscaled))
+            .Wait(0.25)
+            .Call([&] { called = true; })
+            .Unscaled(c.sequenceUnscaled);
+        const TweenHandle h = e.tweens.Play(std::move(s));
+        StepN(32);
+        EXPECT_EQ(o->localPosition().x, c.x) << c.sequenceUnscaled << c.tweenUnscaled;
+        EXPECT_EQ(called, c.called) << c.sequenceUnscaled << c.tweenUnscaled;
+        e.tweens.Cancel(h);
+    }
+
+    // Leftover time changes clocks with the step's share still unspent: at half speed a
+    // 0.0625 s wait uses half of a 0.25 s step, so the unscaled tween gets 0.125 s.
+    e.SetTimeScale(0.5);
+    o->SetLocalPosition({});
+    e.tweens.Play(Sequence{}.Wait(0.0625).Append(tween::MoveLocal(o, {1, 0, 0}, 1).Unscaled()));
+    e.Step(0.25);
+    EXPECT_EQ(o->localPosition().x, 0.125f);
+}
+
+// A completing cancel finishes the rest of a sequence in order, whether it comes from outside
+// or from one of the sequence's own calls.
+TEST_F(TweenTest, CompletingCancelOfASequenceRunsTheRestInOrder) {
+    GameObject* q = e.CreateObject("q");
+    for (const bool fromInside : {false, true}) {
+        o->SetLocalPosition({});
+        o->SetLocalScale({1, 1, 1});
+        std::vector<std::string> t;
+        TweenHandle h;
+        Sequence s;
+        s.Append(tween::MoveLocal(o, {2, 0, 0}, 0.25).OnComplete([&] { t.push_back("moved"); }))
+            .Call([&] {
+                t.push_back("call x=" + std::to_string(int(o->localPosition().x)));
+                if (fromInside) e.tweens.Cancel(h, true);
+            })
+            .Wait(5)
+            .Append(tween::ScaleY(o, 3, 1).OnComplete([&] { t.push_back("scaled"); }))
+            .Append(tween::Fade(q, 0, 1).DestroyOnComplete())
+            .Call([&] { t.push_back("last call y=" + std::to_string(int(o->localScale().y))); })
+            .Target(o->ref());
+        const ObjectRef faded = q->ref();
+        h = e.tweens.Play(std::move(s));
+        e.tweens.AddOnComplete(h, [&] { t.push_back("done"); });
+        StepN(fromInside ? 16 : 8);  // inside: the call runs as the move ends
+        if (!fromInside) e.tweens.Cancel(h, true);
+        EXPECT_EQ(o->localPosition().x, 2) << fromInside;
+        EXPECT_EQ(o->localScale().y, 3) << fromInside;
+        EXPECT_FALSE(faded.Get()) << fromInside;
+        EXPECT_EQ(
+            t, (std::vector<std::string>{"moved", "call x=2", "scaled", "last call y=3", "done"}))
+            << fromInside;
+        EXPECT_FALSE(e.tweens.IsActive(h));
+        StepN(64);
+        EXPECT_EQ(t.size(), 5u) << fromInside;
+        q = e.CreateObject("q");
+    }
 }
