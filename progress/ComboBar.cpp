@@ -65,8 +65,6 @@ void ComboBar::UpdateScale() {
     eng::Vec3 s = gameObject().localScale();
     s.x = 1;
     gameObject().SetLocalScale(s);
-    // A refill in the middle of a run starts the run again from full.
-    if (gameObject().engine().tweens.IsActive(_run)) Run();
 }
 
 void ComboBar::SetColor(int32_t value) {

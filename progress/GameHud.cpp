@@ -64,26 +64,27 @@ void GameHud::StateChanged(bool value) {
 }
 
 void GameHud::LapsChanged(int32_t value) {
-    auto& tweens = gameObject().engine().tweens;
     if (_playMode() == GameManager::GamePlayMode::Classic)
         if (eng::Label* l = lapsText.Get()) {
-            // A flash cut short by the next change ends white, not part-way red.
-            tweens.Cancel(_flash, true);
             l->text = std::to_string(value);
             Pulse(&l->gameObject());
-            if (value <= 9) {
-                l->color = kRed;
-                const eng::Ref<eng::Label> label = l;
-                _flash =
-                    tweens.Play(eng::tween::Value(&l->gameObject(), 0, 1, 0.3, [label](float t) {
-                                    if (label)
-                                        label->color =
-                                            eng::Color::Lerp(kRed, eng::Color::White(), t);
-                                }).Unscaled(false));
-            }
+            if (value <= 9) Flash(l);
         }
     Pulse(contour.Get());
     AddWave();
+}
+
+void GameHud::Flash(eng::Label* l) {
+    auto& tweens = gameObject().engine().tweens;
+    tweens.Cancel(_flash);
+    l->color = kRed;
+    const eng::Ref<eng::Label> label = l;
+    // Not bound to the label's object: the next pulse cancels what runs there, and the fade
+    // must still reach white.
+    _flash = tweens.Play(eng::tween::Value(nullptr, 0, 1, 0.3, [label](float t) {
+                             if (label)
+                                 label->color = eng::Color::Lerp(kRed, eng::Color::White(), t);
+                         }).Unscaled(false));
 }
 
 void GameHud::Pulse(eng::GameObject* o) {

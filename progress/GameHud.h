@@ -39,6 +39,7 @@ class GameHud : public eng::Component {
   private:
     GameManager::GamePlayMode _playMode() const;
     void Pulse(eng::GameObject* o);
+    void Flash(eng::Label* l);
     void AddWave();
 
     eng::Ref<PivotRotation> _wired;  // the launcher the handlers are subscribed to

@@ -43,9 +43,12 @@ void LevelXP::Start() {
     if (GameSettings::settings) UpdateBar(GameSettings::settings->currxpnormalized());
     // Not bound to the object: moves of the screen's widgets cancel what runs on them.
     const eng::Ref<LevelXP> self(this);
-    gameObject().engine().tweens.DelayedCall(3, [self] {
-        if (self) self->Particle();
-    });
+    gameObject().engine().tweens.DelayedCall(
+        3,
+        [self] {
+            if (self) self->Particle();
+        },
+        {}, false);
 }
 
 void LevelXP::OnDestroy() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct LapsCase {
     std::vector<int> changes;
     std::vector<bool> flashes;
 };
+void PrintTo(const LapsCase& c, std::ostream* os) {
+    *os << "level " << c.level;
+}
 
 class LapsLabel : public testutil::HudFixture, public ::testing::WithParamInterface<LapsCase> {};
 
@@ -50,15 +54,20 @@ TEST_P(LapsLabel, ShowsTheLapsFlashesRedAtNineOrLessAndPulsesWithAWave) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, LapsLabel,
                          ::testing::Values(LapsCase{0, "10", {9, 8}, {true, true}},
-                                           LapsCase{1, "12", {11, 10, 9}, {false, false, true}}));
+                                           LapsCase{1, "12", {11, 10, 9}, {false, false, true}}),
+                         [](const auto& info) {
+                             return "Level" + std::to_string(info.param.level);
+                         });
 
-TEST_F(Hud, AChangeDuringAFlashEndsItWhite) {
+TEST_F(Hud, APulseDuringAFlashLetsTheFadeGoOnToWhite) {
     BuildHud();
     pivot->lapsInt(9);
-    Run(0.125);
+    Run(8 * kDt);
     pivot->lapsInt(10);  // laps won back mid-fade
-    EXPECT_EQ(lapsText->color, Color::White());
-    Run(0.5);
+    EXPECT_NEAR(lapsText->color.g, 8 * kDt / 0.3, 1e-5);
+    Run(8 * kDt);
+    EXPECT_NEAR(lapsText->color.g, 16 * kDt / 0.3, 1e-5);
+    Run(4 * kDt);
     EXPECT_EQ(lapsText->color, Color::White());
 }
 

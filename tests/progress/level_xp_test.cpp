@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ struct AwardCase {
     int level, currxp, award;
     std::vector<Stage> stages;
 };
+void PrintTo(const AwardCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Award : public Experience, public ::testing::WithParamInterface<AwardCase> {};
 
@@ -141,6 +145,9 @@ struct QueueCase {
     std::vector<std::pair<double, int>> awards;  // when, how much
     int level, finalXp;
 };
+void PrintTo(const QueueCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Queued : public Experience, public ::testing::WithParamInterface<QueueCase> {};
 

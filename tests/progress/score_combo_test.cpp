@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,9 @@ struct RecordCase {
     int starts;                 // starts asked for
     bool recording;
 };
+void PrintTo(const RecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Recording : public testutil::HudFixture, public ::testing::WithParamInterface<RecordCase> {};
 
