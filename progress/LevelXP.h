@@ -15,6 +15,8 @@ class LevelXP : public eng::Component {
     eng::ObjectRef particlePosition;
 
     void Start() override;
+    // An award still filling when the screen goes is written at once, so no experience is lost.
+    void OnDestroy() override;
 
     // Awards value experience. An award that starts while another fills the bar waits
     // for it and then starts from the stored experience, so awards always add up.
@@ -28,8 +30,16 @@ class LevelXP : public eng::Component {
 
   private:
     void Run(int32_t value);
+    void Completed();
     void Finished();
+    float Fill() const;
 
     bool _running = false;
     std::deque<int32_t> _queue;
+    // The award filling the bar, fixed when it started.
+    int32_t _cur = 0;
+    float _scale = 0;
+    int32_t _mod = 0;
+    float _fill = 0;  // the fill when no bar is set
+    eng::TweenHandle _tween;
 };
