@@ -111,7 +111,7 @@ void Continue::OnCancel() {
             else
                 step();  // nothing to take away; the round still ends
         },
-        gameObject().ref());
+        gameObject().ref(), false);  // game time
 }
 
 void Continue::Disappear() {

@@ -79,7 +79,7 @@ void GameOver::Open() {
                 if (LevelXP* xp = over->levelXP.Get())
                     xp->Progress(Award(GameSettings::settings->currscore));
             },
-            s->gameObject().ref());
+            s->gameObject().ref(), false);  // game time, like the round's other steps
     };
     if (eng::Widget* w = panel.Get()) {
         eng::GameObject& o = w->gameObject();

@@ -56,7 +56,7 @@ void Pause::OnQuit() {
             else
                 step();  // nothing to take away; never leave the player stuck here
         },
-        gameObject().ref());
+        gameObject().ref(), false);
 }
 
 void Pause::OnSound() {

@@ -56,7 +56,7 @@ void Settings::OnClose() {
         [self] {
             if (self) self->Group(false);
         },
-        gameObject().ref());
+        gameObject().ref(), false);  // game time
 }
 
 void Settings::OnSound() {
