@@ -20,7 +20,7 @@ class LevelXP : public eng::Component {
 
     // Awards value experience. An award that starts while another fills the bar waits
     // for it and then starts from the stored experience, so awards always add up.
-    void Progress(int32_t value);
+    virtual void Progress(int32_t value);
     void UpdateText();
     void UpdateBar(float x);
     void LevelUp();

@@ -35,8 +35,44 @@ void HudAnimation::GameOverScene() {
     gameObject().engine().LoadScene("GameOver");
 }
 
-void HudAnimation::PanelAnimation(UIAEvent, std::function<void()> action) {
-    if (action) action();
+// Screen animations run on unscaled time, like the widget groups.
+void HudAnimation::PanelAnimation(UIAEvent e, std::function<void()> action) {
+    eng::Widget* w = panel.Get();
+    if (!w) {
+        if (action) action();  // nothing to unfold; the flow goes on
+        return;
+    }
+    eng::GameObject& o = w->gameObject();
+    const bool in = e == UIAEvent::UIAIn;
+    o.engine().tweens.CancelAll(o.ref());
+    o.SetLocalScale({1, in ? 0.f : 1.f, 1});
+    eng::TweenDesc t = eng::tween::Scale(&o, {1, in ? 1.f : 0.f, 1}, 0.8);
+    t.Easing(in ? eng::Ease::OutBack : eng::Ease::InBack).Unscaled();
+    if (action) t.OnComplete(std::move(action));
+    o.engine().tweens.Play(std::move(t));
 }
-void HudAnimation::ScoreAnimation(UIAEvent) {}
-void HudAnimation::LapsAnimation(UIAEvent) {}
+
+void HudAnimation::ScoreAnimation(UIAEvent e) {
+    eng::WidgetGroup* g = score.Get();
+    if (!g) return;
+    eng::GameObject& o = g->gameObject();
+    const bool in = e == UIAEvent::UIAIn;
+    o.engine().tweens.CancelAll(o.ref());
+    g->alpha = in ? 0.f : 1.f;
+    o.engine().tweens.Play(eng::tween::Fade(&o, in ? 1.f : 0.f, 0.6).Unscaled());
+}
+
+void HudAnimation::LapsAnimation(UIAEvent e) {
+    eng::WidgetGroup* g = laps.Get();
+    if (!g) return;
+    eng::GameObject& o = g->gameObject();
+    const bool in = e == UIAEvent::UIAIn;
+    const float to = in ? 1.f : 0.f;
+    o.engine().tweens.CancelAll(o.ref());
+    g->alpha = 1 - to;
+    o.SetLocalScale({1 - to, 1 - to, 1 - to});
+    o.engine().tweens.Play(eng::tween::Fade(&o, to, 0.4).Unscaled());
+    // The same pop both ways: shrinking, it dips below 0 before it settles.
+    o.engine().tweens.Play(
+        eng::tween::Scale(&o, {to, to, to}, 0.6).Easing(eng::Ease::OutBack).Unscaled());
+}

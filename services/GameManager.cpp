@@ -4,7 +4,9 @@
 #include "engine/Log.h"
 #include "screens/SoundManager.h"
 #include "sdk/Analytics.h"
+#include "services/AdmobManager.h"
 #include "services/Constants.h"
+#include "services/VungleAdsManager.h"
 
 GameManager* GameManager::instance = nullptr;
 
@@ -62,9 +64,23 @@ bool GameManager::StopRecord() {
 }
 
 void GameManager::ShowFrontOrBackAds() {
-    // The primary ad wrapper's re-activation slot goes first, then the secondary
-    // network's placement; neither network is built into the app yet.
-    eng::Log::Line("Ads is not available");
+    ReActivationAd();
+}
+
+void GameManager::ReActivationAd() {
+    if (AdmobManager* admob = AdmobManager::instance; admob && admob->IsReActiveAdsAvailable())
+        admob->ShowReActiveAds();
+    else if (VungleAdsManager::IsReActiveAdsAvailable())
+        VungleAdsManager::PlayReActiveAd();
+    else
+        eng::Log::Line("Ads is not available");
+}
+
+void GameManager::FullScreenAd() {
+    if (AdmobManager* admob = AdmobManager::instance; admob && admob->IsOnlyVideoAvailable())
+        admob->ShowOnlyVideo();
+    else if (VungleAdsManager::IsInterstitialAvailable())
+        VungleAdsManager::PlayInterstitialAd();
 }
 
 void GameManager::AuthenticatingCallBack(bool success, const std::string& uname) {

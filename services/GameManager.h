@@ -29,6 +29,9 @@ class GameManager : public eng::Component {
     bool StartRecord();
     bool StopRecord();
     void ShowFrontOrBackAds();
+    // The ad moments that ask the primary network first and fall back to the secondary one.
+    static void ReActivationAd();  // resuming a round; logs when neither has one
+    static void FullScreenAd();    // quitting a round, opening the game-over screen
     void AuthenticatingCallBack(bool success, const std::string& uname);
 
     void AnalyticsScenes(const std::string& name);

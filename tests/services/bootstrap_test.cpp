@@ -9,6 +9,7 @@
 #include "progress/SettingsFixture.h"
 #include "screens/SoundManager.h"
 #include "sdk/Analytics.h"
+#include "services/AdmobManager.h"
 #include "services/Constants.h"
 #include "services/GameManager.h"
 
@@ -134,8 +135,17 @@ TEST_F(Bootstrap, SignInResultAndMissingAdsAreOnlyLogged) {
     gm->AuthenticatingCallBack(true, "Ada");
     gm->AuthenticatingCallBack(false, "Ada");
     gm->ShowFrontOrBackAds();
-    EXPECT_EQ(logs, (std::vector<std::string>{"Authenticating success : Ada",
-                                              "Authenticating failed  ", "Ads is not available"}));
+    EXPECT_EQ(logs,
+              (std::vector<std::string>{"Authenticating success : Ada", "Authenticating failed  ",
+                                        "Vungle reActiveAds is: False", "Ads is not available"}));
+
+    // With the primary wrapper present it is asked first.
+    engine->CreateObject("Ads")->AddComponent<AdmobManager>();
+    logs.clear();
+    gm->ShowFrontOrBackAds();
+    EXPECT_EQ(logs,
+              (std::vector<std::string>{"Ready to show admob ReActive :False",
+                                        "Vungle reActiveAds is: False", "Ads is not available"}));
 }
 
 }  // namespace
