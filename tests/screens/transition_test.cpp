@@ -126,7 +126,7 @@ TEST_F(Transition, WithoutAStartDirectionRecordingMovesNothingAndEnterStillMoves
     for (int i = 0; i < 3; ++i) EXPECT_EQ(widgets[size_t(i)]->gameObject().position(), Home(i));
 }
 
-class Hud : public testutil::ScreensFixture {
+class HudOpening : public testutil::ScreensFixture {
   protected:
     void SetUp() override {
         ScreensFixture::SetUp();
@@ -150,7 +150,7 @@ class Hud : public testutil::ScreensFixture {
     eng::WidgetGroup* laps = nullptr;
 };
 
-TEST_F(Hud, OpensBeforeItsFirstFrameAndClosesBeforeRunningTheAction) {
+TEST_F(HudOpening, OpensBeforeItsFirstFrameAndClosesBeforeRunningTheAction) {
     auto back = [](float k) { return eng::Evaluate(eng::Ease::OutBack, std::min(k, 1.f)); };
     auto linear = [](float k) { return std::min(k, 1.f); };
     for (int f = 1; f <= 52; ++f) {
@@ -187,7 +187,7 @@ TEST_F(Hud, OpensBeforeItsFirstFrameAndClosesBeforeRunningTheAction) {
     EXPECT_LT(lowest, -0.05f);  // ease-out-back dips below 0 on the way to 0
 }
 
-TEST_F(Hud, DisappearWithoutActionLoadsGameOver) {
+TEST_F(HudOpening, DisappearWithoutActionLoadsGameOver) {
     engine->RegisterScene("GameOver", [](eng::Engine&) {});
     Step();
     hud->Disappear();
