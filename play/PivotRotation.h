@@ -17,7 +17,7 @@ class NextObject;
 // clock. Every change of the laps goes through the laps setter.
 class PivotRotation : public eng::Component {
   public:
-    float speed = 3;  // seconds per lap
+    float speed = 3;                             // seconds per lap
     eng::Ref<eng::ParticleSystem> tailParticle;  // the trail behind the launcher orb
     eng::Ref<NextObject> nextObjectScript;       // the preview holder
     eng::Template lineTemplate;                  // holds a Line; copied for each lap-gain arc
