@@ -59,7 +59,7 @@ TEST_F(PreviewAndArc, LauncherSwapTradesNumbersWithThePreview) {
     EXPECT_EQ(scene.next->current()->number(), 4);
     // The next number drawn must differ from the one now in the preview.
     EXPECT_EQ(CircleColor::PreviousNumber(), 4);
-    EXPECT_NE(FreeOrb({0, 0, 0}, 1)->RandomSequencesNumber(), 4);
+    EXPECT_NE(engine->Instantiate(scene.orbTemplate)->GetComponent<CircleColor>()->number(), 4);
     EXPECT_TRUE(p->play());
 }
 
