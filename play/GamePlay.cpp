@@ -134,7 +134,7 @@ void GamePlay::Rearrange(CircleColor* current) {
             pivot->AddLap(float(self->_currentCombo));
         }
     });
-    seq.Target(gameObject().ref());
+    seq.Target(gameObject().ref()).Unscaled(false);
     gameObject().engine().tweens.Play(std::move(seq));
 }
 

@@ -105,7 +105,7 @@ eng::TweenHandle PivotRotation::StartRotation(double f, double t, double duratio
     eng::TweenDesc turn;
     turn.target = gameObject().ref();
     turn.duration = duration;
-    turn.Easing(eng::Ease::Linear).Unscaled(false);
+    turn.Easing(eng::Ease::Linear).Unscaled(false);  // game time: a pause freezes the clock
     turn.apply = [self, last, f, t, callback](float k) {
         if (!self) return;
         const double v = k == 1 ? t : f + (t - f) * double(k);

@@ -63,6 +63,19 @@ TEST_F(LauncherAndHud, LevelZeroClockRunsElevenLapsDownInThirtyThreeSeconds) {
     EXPECT_FALSE(p->play());
 }
 
+TEST_F(LauncherAndHud, PauseFreezesTheClock) {
+    PivotRotation* p = scene.pivot;
+    p->play(true);
+    Run(0.5);
+    const float laps = p->laps();
+    engine->SetTimeScale(0);
+    Run(2);
+    EXPECT_EQ(p->laps(), laps);
+    engine->SetTimeScale(1);
+    Run(0.75);
+    EXPECT_NEAR(p->laps(), laps - 0.25f, 1e-5);
+}
+
 TEST_F(LauncherAndHud, StartingLapsFollowLevelAndMode) {
     EXPECT_EQ(scene.pivot->lapCount, 11);  // level 0
     GameManager::instance->gameMode = GameManager::GamePlayMode::Infinity;
