@@ -146,6 +146,21 @@ TEST_F(LauncherAndHud, TurnBackGrowsTheArcUpToItsCap) {
     }
 }
 
+TEST_F(LauncherAndHud, RotateMovesTheLapsByItsOwnMovementOnly) {
+    PivotRotation* p = scene.pivot;
+    std::vector<float> values;
+    // 5 -> 4 moves the laps down by one, from wherever they stand.
+    p->Rotate(5, 4, 3, [&](float v) { values.push_back(v); });
+    RunTo(1.5);
+    EXPECT_NEAR(p->laps(), 10.5f, 1e-5);
+    p->laps(p->laps() + 2);  // a change in between stays
+    RunTo(3 + kDt);
+    EXPECT_FLOAT_EQ(p->laps(), 12);
+    ASSERT_EQ(values.size(), 192u);
+    EXPECT_FLOAT_EQ(values.front(), 5 - float(kDt / 3));
+    EXPECT_EQ(values.back(), 4.f);
+}
+
 TEST_F(LauncherAndHud, AddLapPaysOnlyForTwoOrMoreMerges) {
     PivotRotation* p = scene.pivot;
     p->laps(11.5f);  // lapsInt 11
