@@ -5,8 +5,13 @@
 #include "board/FindCircleNeighbors.h"
 #include "board/GameLevel.h"
 #include "engine/render/Picture.h"
+#include "play/Background.h"
 #include "play/CircleColor.h"
+#include "play/CircleRotate.h"
+#include "play/Contour.h"
 #include "play/GamePlay.h"
+#include "play/Line.h"
+#include "play/NextObject.h"
 #include "play/PivotRotation.h"
 #include "progress/GameHud.h"
 #include "progress/ScorePanel.h"
@@ -117,6 +122,18 @@ Template MakeParticleTemplate() {
     };
 }
 
+Template MakeLineTemplate() {
+    return [](Engine& e) {
+        GameObject* o = e.CreateObject("Line");
+        auto* r = o->AddComponent<LineRenderer>();
+        r->width = 0.1f;
+        r->color = Color{1, 1, 1, 0.45f};
+        // Along the launcher orb's own circle.
+        o->AddComponent<Line>()->radius = boardlayout::kLauncherRadius;
+        return o;
+    };
+}
+
 BoardScene BuildBoardScene(Engine& e) {
     Engine::BuildScope scope(e);
     e.SetSortingLayers({"Default", "Background", "Board", "CircleColor", "Effects"});
@@ -131,6 +148,8 @@ BoardScene BuildBoardScene(Engine& e) {
     bg->SetLocalPosition({0, boardlayout::kCameraY, 0});
     auto* bgr = AddSprite(bg, "background", -1, kBackground, 1, "Background", 0);
     bgr->size = {boardlayout::kCameraSize * 1.2f, boardlayout::kCameraSize * 2.1f};
+    s.tapTarget = bg->AddComponent<WorldPointerTarget>();
+    s.background = bg->AddComponent<Background>();
 
     GameObject* plate = e.CreateObject("BoardPlate");
     AddSprite(plate, "board_plate", art::BoardPlate(), kPlate,
@@ -149,12 +168,41 @@ BoardScene BuildBoardScene(Engine& e) {
     s.scorePanel->comboText = combo;
     s.hud->scorePanel = s.scorePanel;
 
-    GameObject* pivotObj = e.CreateObject("Pivot");
+    s.orbTemplate = MakeOrbTemplate();
+    s.previewTemplate = MakeOrbTemplate();
+    s.lineTemplate = MakeLineTemplate();
+
+    GameObject* contourObj = e.CreateObject("Contour");
+    s.contour = contourObj->AddComponent<Contour>();
+    GameObject* pivotObj = e.CreateObject("Pivot", contourObj);
+    GameObject* carrier = e.CreateObject("CircleRotate", pivotObj);
+    carrier->SetLocalPosition({0, boardlayout::kLauncherRadius, 0});
+    carrier->AddComponent<CircleRotate>();
+    s.carrier = carrier;
+    GameObject* tail = e.CreateObject("Tail", carrier);
+    s.trail = tail->AddComponent<ParticleSystem>();
+    s.trail->burstCount = 0;
+    s.trail->rateOverTime = 60;
+    s.trail->lifetime = 0.3f;
+    s.trail->particleSize = boardlayout::kOrbSize * 0.7f;
+    s.trail->picture = art::OrbGlow();
+    s.trail->playOnAwake = false;
+    s.trail->sortingLayer = "Board";
+    s.trail->orderInLayer = 2;
+
+    GameObject* holder = e.CreateObject("NextObject", contourObj);
+    holder->SetLocalPosition({0, boardlayout::kPreviewY, 0});
+    holder->SetLocalScale(Vec3::One() * boardlayout::kPreviewScale);
+    s.next = holder->AddComponent<NextObject>();
+    s.next->orbTemplate = s.orbTemplate;
+    s.next->previewTemplate = s.previewTemplate;
+
     s.pivot = pivotObj->AddComponent<PivotRotation>();
     s.pivot->speed = 3;
     s.pivot->rotationOffset = 45;
-    GameObject* carrier = e.CreateObject("CircleRotate", pivotObj);
-    carrier->SetLocalPosition({0, boardlayout::kLauncherRadius, 0});
+    s.pivot->tailParticle = s.trail;
+    s.pivot->nextObjectScript = s.next;
+    s.pivot->lineTemplate = s.lineTemplate;
 
     s.gamePlay = e.CreateObject("GamePlay");
     GameObject* center = e.CreateObject("BoardCenter", s.gamePlay);
@@ -167,12 +215,13 @@ BoardScene BuildBoardScene(Engine& e) {
     s.play->gameHud = s.hud;
     s.play->pivotRotation = s.pivot;
     s.play->particle = MakeParticleTemplate();
-
-    s.orbTemplate = MakeOrbTemplate();
+    s.background->gamePlay = s.play;
+    s.contour->gameLevel = s.level;
     return s;
 }
 
 void ShowBoardNow(const BoardScene& scene) {
+    if (scene.contour) scene.contour->gameObject().SetLocalScale(Vec3::One());
     if (!scene.level) return;
     for (auto& ring : scene.level->circleList)
         for (auto& c : ring) {

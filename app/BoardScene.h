@@ -2,9 +2,12 @@
 #include "engine/Components.h"
 #include "engine/Engine.h"
 
+class Background;
+class Contour;
 class GameLevel;
 class GamePlay;
 class GameHud;
+class NextObject;
 class ScorePanel;
 class PivotRotation;
 
@@ -18,28 +21,40 @@ constexpr float kSlotSize = 0.92f;        // slot background diameter
 constexpr float kLauncherRadius = 2.75f;  // the launcher orb's distance from the centre
 constexpr float kCameraSize = 6.f;        // half the visible height
 constexpr float kCameraY = 0.45f;         // the board sits a little below the middle
+constexpr float kPreviewY = -4.3f;        // the preview holder, below the board
+constexpr float kPreviewScale = 0.6f;     // of the holder; the preview sits at 1.14 in it
 }  // namespace boardlayout
 
-// The board part of a round screen: everything the merge cascade touches.
+// The board part of a round screen: the board, the launcher with its pieces, and the
+// background that takes the taps.
 struct BoardScene {
     eng::GameObject* gamePlay = nullptr;  // "GamePlay": GameLevel, FindCircleNeighbors, GamePlay
     GameLevel* level = nullptr;
     GamePlay* play = nullptr;
     GameHud* hud = nullptr;
     ScorePanel* scorePanel = nullptr;
-    PivotRotation* pivot = nullptr;
+    Contour* contour = nullptr;            // "Contour"; the launcher is its child "Pivot"
+    PivotRotation* pivot = nullptr;        // "Pivot"
+    eng::GameObject* carrier = nullptr;    // "CircleRotate", the launcher's child holding its orb
+    eng::ParticleSystem* trail = nullptr;  // on the carrier's child "Tail"
+    NextObject* next = nullptr;            // the preview holder "NextObject", inside the outline
+    Background* background = nullptr;      // "Background", with its WorldPointerTarget
+    eng::WorldPointerTarget* tapTarget = nullptr;
     eng::Camera* camera = nullptr;
-    eng::Template orbTemplate;  // tag "CircleColor"; for the launcher and the board
+    eng::Template orbTemplate;      // tag "CircleColor"; for the launcher and the board
+    eng::Template previewTemplate;  // tag "CircleColor"; the preview
+    eng::Template lineTemplate;     // the lap-gain arc
 };
 
-// Builds camera, background, board object, HUD and launcher. The slots are made
-// before the board's first frame (step the engine once) and start hidden until
-// GameLevel::Appear().
+// Builds camera, background, board object, HUD, outline and launcher. The slots and the
+// first preview are made before the first frame (step the engine once); slots, outline
+// and launcher start hidden until the board comes in (Contour::Appear()).
 BoardScene BuildBoardScene(eng::Engine& e);
 
-// Slots at full size and tint at once, as they stand after the board has come in.
+// Slots and outline at full size and tint at once, as they stand after the board has come in.
 void ShowBoardNow(const BoardScene& scene);
 
 eng::Template MakeSlotTemplate();
 eng::Template MakeOrbTemplate();
 eng::Template MakeParticleTemplate();
+eng::Template MakeLineTemplate();

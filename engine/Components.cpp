@@ -14,6 +14,7 @@ void ParticleSystem::Awake() {
 
 void ParticleSystem::Play() {
     played_ = true;
+    if (rateOverTime > 0) emitting_ = true;
     const Vec3 origin = gameObject().position();
     for (int i = 0; i < burstCount; ++i) {
         // Evenly spread with a little jitter, so a burst reads as a ring.
@@ -21,6 +22,11 @@ void ParticleSystem::Play() {
         const float s = speed * (0.6f + 0.4f * Random::Range01());
         particles_.push_back({origin, {std::cos(a) * s, std::sin(a) * s, 0}, 0});
     }
+}
+
+void ParticleSystem::Stop() {
+    emitting_ = false;
+    emitDebt_ = 0;
 }
 
 void ParticleSystem::Update() {
@@ -31,7 +37,13 @@ void ParticleSystem::Update() {
         p.vel = p.vel * std::max(0.f, 1 - 3 * dt);  // drag
     }
     std::erase_if(particles_, [&](const Particle& p) { return p.age >= lifetime; });
-    if (destroyWhenDone && played_ && particles_.empty()) {
+    if (emitting_) {
+        // Still and without a random draw, so a trail never shifts the game's own draws.
+        emitDebt_ += rateOverTime * dt;
+        const Vec3 at = gameObject().position();
+        for (; emitDebt_ >= 1; emitDebt_ -= 1) particles_.push_back({at, {}, 0});
+    }
+    if (destroyWhenDone && played_ && !emitting_ && particles_.empty()) {
         // A copy with several systems goes when all of them are done.
         GameObject* top = &gameObject();
         while (top->parent() && top->parent()->GetComponent<ParticleSystem>()) top = top->parent();

@@ -60,8 +60,12 @@ class ParticleSystem : public WorldDrawable {
     PictureId picture = -1;
     bool playOnAwake = true;
     bool destroyWhenDone = false;  // removes the object once every particle is gone
+    // Particles per second while playing, left where they are born (a trail); 0: bursts only.
+    float rateOverTime = 0;
 
-    void Play();  // emits one burst
+    void Play();  // emits one burst, and starts emitting when rateOverTime is set
+    void Stop();  // ends the emission; live particles play out
+    bool IsEmitting() const { return emitting_; }
     bool IsAlive() const { return !particles_.empty(); }
     void Awake() override;
     void Update() override;
@@ -75,6 +79,8 @@ class ParticleSystem : public WorldDrawable {
   private:
     std::vector<Particle> particles_;
     bool played_ = false;
+    bool emitting_ = false;
+    float emitDebt_ = 0;  // particles owed to the rate
 };
 
 // Named states, each with a clip of some length; playing a state runs its

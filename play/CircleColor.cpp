@@ -83,8 +83,9 @@ int32_t CircleColor::ReverseSequencesNumber(int32_t n) {
 void CircleColor::Appear() {
     auto& tweens = gameObject().engine().tweens;
     gameObject().SetLocalScale({0, 0, 0});
-    tweens.Play(
-        eng::tween::Scale(&gameObject(), eng::Vec3::One(), 1).Easing(eng::Ease::OutElastic, 0.5f));
+    tweens.Play(eng::tween::Scale(&gameObject(), eng::Vec3::One(), 1)
+                    .Easing(eng::Ease::OutElastic, 0.5f)
+                    .Unscaled(false));
     TextAppear();
 }
 
@@ -95,7 +96,7 @@ void CircleColor::TextAppear() {
     auto& tweens = gameObject().engine().tweens;
     tweens.CancelAll(o.ref());
     o.SetLocalScale({1, 0, 1});
-    tweens.Play(eng::tween::ScaleY(&o, 1, 0.2));
+    tweens.Play(eng::tween::ScaleY(&o, 1, 0.2).Unscaled(false));
 }
 
 void CircleColor::Rotated(float) {
@@ -126,16 +127,16 @@ void CircleColor::MoveTo(Circle* parent, std::function<void()> callback) {
     const eng::Ref<CircleColor> self(this);
     const eng::Ref<Circle> slot(parent);
     eng::Sequence seq;
-    seq.Append(eng::tween::Scale(&o, eng::Vec3::One(), 0.2));
+    seq.Append(eng::tween::Scale(&o, eng::Vec3::One(), 0.2).Unscaled(false));
     seq.Call([self, slot] {
         if (self && slot) slot->AddChild(self.Get());
     });
-    seq.Append(eng::tween::Move(&o, target, duration).Easing(eng::Ease::OutSine));
+    seq.Append(eng::tween::Move(&o, target, duration).Easing(eng::Ease::OutSine).Unscaled(false));
     seq.Call([self, callback = std::move(callback)] {
         if (!self) return;
         if (!self->TryMerge() && callback) callback();
     });
-    seq.Target(o.ref());
+    seq.Target(o.ref()).Unscaled(false);
     tweens.Play(std::move(seq));
 }
 
@@ -177,15 +178,17 @@ bool CircleColor::TryMerge() {
     const eng::Ref<CircleColor> self(this);
     eng::Sequence seq;
     seq.Wait(flight + 0.1);
-    seq.Append(eng::tween::Scale(&o, {0.75f, 0.75f, 0.75f}, 0.1).OnComplete([self] {
+    seq.Append(eng::tween::Scale(&o, {0.75f, 0.75f, 0.75f}, 0.1).Unscaled(false).OnComplete([self] {
         if (self) self->IncreaseNumber();
     }));
-    seq.Append(
-        eng::tween::Scale(&o, eng::Vec3::One(), 0.2).Easing(eng::Ease::OutBack).OnComplete([self] {
-            if (!self) return;
-            if (GamePlay* g = self->_gamePlay.Get()) g->Rearrange(self.Get());
-        }));
-    seq.Target(o.ref());
+    seq.Append(eng::tween::Scale(&o, eng::Vec3::One(), 0.2)
+                   .Easing(eng::Ease::OutBack)
+                   .Unscaled(false)
+                   .OnComplete([self] {
+                       if (!self) return;
+                       if (GamePlay* g = self->_gamePlay.Get()) g->Rearrange(self.Get());
+                   }));
+    seq.Target(o.ref()).Unscaled(false);
     tweens.Play(std::move(seq));
     return true;
 }

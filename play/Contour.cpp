@@ -8,20 +8,34 @@
 void Contour::Start() {
     if (eng::GameObject* p = gameObject().FindChild("Pivot"))
         _pivot = p->GetComponent<PivotRotation>();
+    // Outline and launcher stay hidden until the board comes in.
+    gameObject().SetLocalScale({0, 0, 0});
 }
 
 void Contour::Appear() {
     if (GameLevel* level = gameLevel.Get()) level->Appear();
     if (PivotRotation* p = _pivot.Get()) p->Appear();
+    eng::GameObject& o = gameObject();
+    o.engine().tweens.CancelAll(o.ref());
+    o.engine().tweens.Play(
+        eng::tween::Scale(&o, eng::Vec3::One(), 1.5).Easing(eng::Ease::Spring).Unscaled(false));
 }
 
 void Contour::Disappear(std::function<void()> action) {
     if (GameLevel* level = gameLevel.Get()) level->Disappear();
     if (PivotRotation* p = _pivot.Get()) p->Disappear();
-    if (HudAnimation* hud = hudAnimation.Get())
-        hud->Disappear(std::move(action));
-    else if (action)
-        action();
+    eng::GameObject& o = gameObject();
+    const eng::Ref<HudAnimation> hud = hudAnimation;
+    o.engine().tweens.CancelAll(o.ref());
+    o.engine().tweens.Play(eng::tween::Scale(&o, {0, 0, 0}, 0.8)
+                               .Easing(eng::Ease::InBack, 0.9f)
+                               .Unscaled(false)
+                               .OnComplete([hud, action = std::move(action)] {
+                                   if (HudAnimation* h = hud.Get())
+                                       h->Disappear(action);
+                                   else if (action)
+                                       action();  // no HUD to wait for
+                               }));
 }
 
 void Contour::ContinueGame() {

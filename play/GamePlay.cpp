@@ -12,6 +12,7 @@
 #include "progress/GameHud.h"
 #include "progress/GameSettings.h"
 #include "progress/ScorePanel.h"
+#include "screens/Continue.h"
 #include "screens/SoundManager.h"
 #include "services/GameManager.h"
 
@@ -19,6 +20,80 @@ void GamePlay::Start() {
     GameSettings::settings->Default();
     _moved.clear();
     _gameLevel = gameObject().GetComponent<GameLevel>();
+    if (PivotRotation* pivot = pivotRotation.Get()) {
+        const eng::Ref<GamePlay> self(this);
+        _subscribed = pivot;
+        _gameOverToken = pivot->gameOverEvent.Subscribe(
+            [self](GameOverType type) {
+                if (self) self->GameOver(type);
+            },
+            gameObject().ref());
+        _gameStartToken = pivot->gameStartEvent.Subscribe(
+            [self] {
+                if (self) self->GameStart();
+            },
+            gameObject().ref());
+    }
+}
+
+void GamePlay::OnDestroy() {
+    if (PivotRotation* pivot = _subscribed.Get()) {
+        pivot->gameOverEvent.Unsubscribe(_gameOverToken);
+        pivot->gameStartEvent.Unsubscribe(_gameStartToken);
+    }
+}
+
+void GamePlay::OnClick() {
+    // Also a tap that fires nothing starts a new series of merges.
+    _currentCombo = 0;
+    PivotRotation* pivot = pivotRotation.Get();
+    Fire(pivot ? pivot->CurrentCircle() : nullptr);
+}
+
+void GamePlay::Fire(CircleColor* curr) {
+    if (!curr) return;
+    GameLevel* level = _gameLevel.Get();
+    Circle* slot = level ? level->IntersectingCircleFor(curr) : nullptr;
+    if (!slot) {
+        if (PivotRotation* pivot = pivotRotation.Get()) pivot->Swap();
+        return;
+    }
+    if (GameManager::instance && GameManager::instance->soundManager)
+        GameManager::instance->soundManager->PlayEffect("move");
+    const eng::Ref<GamePlay> self(this);
+    curr->MoveTo(slot, [self] {
+        if (self) self->AfterLanding();
+    });
+}
+
+void GamePlay::AfterLanding() {
+    if (isGameOver()) {
+        GameOver(GameOverType::SlotsFull);
+        return;
+    }
+    if (PivotRotation* pivot = pivotRotation.Get()) pivot->CreateCircleColor();
+}
+
+bool GamePlay::isGameOver() const {
+    const GameLevel* level = _gameLevel.Get();
+    if (!level) return false;
+    for (const auto& ring : level->circleList)
+        for (const auto& c : ring)
+            if (c && c->HasEmptyNeighbor()) return false;
+    return true;
+}
+
+void GamePlay::GameOver(GameOverType type) {
+    if (GameManager::instance) GameManager::instance->StopRecord();
+    roundEnded.Invoke(type);
+    // Straight to the end of the round; the continue offer is not shown on this path.
+    if (Continue* c = continueScript.Get()) c->OnCancel();
+}
+
+void GamePlay::GameStart() {}
+
+void GamePlay::ContinueGame() {
+    if (PivotRotation* pivot = pivotRotation.Get()) pivot->ContinuePlay();
 }
 
 void GamePlay::Rearrange(CircleColor* current) {
@@ -59,7 +134,7 @@ void GamePlay::Rearrange(CircleColor* current) {
             pivot->AddLap(float(self->_currentCombo));
         }
     });
-    seq.Target(gameObject().ref());
+    seq.Target(gameObject().ref()).Unscaled(false);
     gameObject().engine().tweens.Play(std::move(seq));
 }
 

@@ -5,12 +5,15 @@
 #include "engine/Event.h"
 #include "engine/Object.h"
 
+class Circle;
 class CircleColor;
+class Continue;
 class GameHud;
 class GameLevel;
 class PivotRotation;
 
-// The round controller on the "GamePlay" object; here its side of the merge cascade.
+// The round controller on the "GamePlay" object: from the tap to the end of the round,
+// and its side of the merge cascade.
 class GamePlay : public eng::Component {
   public:
     enum class GameOverType { SlotsFull = 0, LapsFinshed = 1 };
@@ -18,11 +21,20 @@ class GamePlay : public eng::Component {
     eng::Ref<GameHud> gameHud;
     eng::Ref<PivotRotation> pivotRotation;
     eng::Template particle;  // the merge burst; it and each direct child carry a particle system
+    eng::Ref<Continue> continueScript;
 
     // After every doubling: the orb and its number before it. For tools and tests.
     eng::Event<CircleColor*, int32_t> numberDoubled;
+    // When a round ends, with its cause, before the continue panel's cancel step.
+    eng::Event<GameOverType> roundEnded;
 
     void Start() override;
+    void OnDestroy() override;
+
+    void OnClick();
+    void Fire(CircleColor* curr);
+    // A lost round goes on with six more laps.
+    void ContinueGame();
 
     void Rearrange(CircleColor* current);
     void MatchFound(CircleColor* circle);
@@ -34,7 +46,15 @@ class GamePlay : public eng::Component {
     int32_t currentCombo() const { return _currentCombo; }
 
   private:
+    void AfterLanding();
+    bool isGameOver() const;
+    void GameOver(GameOverType type);
+    void GameStart();
+
     eng::Ref<GameLevel> _gameLevel;
     std::vector<eng::Ref<CircleColor>> _moved;
     int32_t _currentCombo = 0;
+    eng::Ref<PivotRotation> _subscribed;  // the launcher whose events this listens to
+    uint64_t _gameOverToken = 0;
+    uint64_t _gameStartToken = 0;
 };

@@ -14,5 +14,5 @@ eng::TweenHandle Utilities::MoveTo(eng::GameObject* f, const eng::GameObject* t,
     if (!f || !t) return {};
     const float d = CalculateDuration(f, t, speed);
     return f->engine().tweens.Play(
-        eng::tween::Move(f, t->position(), d).Easing(eng::Ease::OutSine));
+        eng::tween::Move(f, t->position(), d).Easing(eng::Ease::OutSine).Unscaled(false));
 }

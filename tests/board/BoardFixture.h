@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/BoardScene.h"
 #include "app/GameArt.h"
@@ -17,6 +18,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/audio/Audio.h"
 #include "play/CircleColor.h"
 #include "play/GamePlay.h"
 #include "play/PivotRotation.h"
@@ -36,12 +38,18 @@ class BoardFixture : public ::testing::Test {
         dir_ = tmpl;
         eng::Paths::SetDataDir(dir_);
         eng::Log::SetQuiet(true);
-        engine = std::make_unique<eng::Engine>();
+        // The null device records what was played.
+        engine = std::make_unique<eng::Engine>(nullptr, std::make_unique<eng::NullAudioDevice>());
         {
             eng::Engine::BuildScope scope(*engine);
             eng::GameObject* app = engine->CreateObject("GameManager");
             app->AddComponent<GameManager>()->sprites = MakeOrbSprites();
-            app->AddComponent<SoundManager>();
+            auto* sounds = app->AddComponent<SoundManager>();
+            for (const eng::AudioClip& c : clips) {
+                Sound s;
+                s.clip = &c;
+                sounds->sounds.push_back(s);
+            }
             engine->CreateObject("GameSettings")->AddComponent<GameSettings>();
         }
         scene = BuildBoardScene(*engine);
@@ -86,6 +94,14 @@ class BoardFixture : public ::testing::Test {
         return orb;
     }
 
+    // Names of the clips played so far, in order.
+    std::vector<std::string> Played() const {
+        std::vector<std::string> out;
+        for (const auto& c : static_cast<eng::NullAudioDevice*>(engine->audio())->log)
+            if (c.op == "play") out.push_back(c.clip);
+        return out;
+    }
+
     double Now() const { return engine->time.time; }
     void Run(double seconds) {
         const long steps = std::lround(seconds / kDt);
@@ -96,6 +112,7 @@ class BoardFixture : public ::testing::Test {
         while (Now() + 1e-9 < t) engine->Step(kDt);
     }
 
+    const std::vector<eng::AudioClip> clips = {{"tap", {1}}, {"move", {1}}, {"combo", {1}}};
     std::unique_ptr<eng::Engine> engine;
     BoardScene scene;
 

@@ -123,13 +123,19 @@ TEST_F(Cascade, StepTimeline) {
     EXPECT_TRUE(scene.play->pending().empty());
     EXPECT_GT(scene.pivot->laps(), 11.f);
     EXPECT_LT(scene.pivot->laps(), 11.125f);
-
-    // One merge: the turn-back is all the launcher gets.
-    RunTo(0.8875 + m);
-    EXPECT_FLOAT_EQ(scene.pivot->laps(), 11.125f);
-    Run(1);
-    EXPECT_FLOAT_EQ(scene.pivot->laps(), 11.125f);
+    EXPECT_NE(scene.pivot->line(), nullptr);
     EXPECT_FALSE(scene.pivot->play());
+
+    // One merge: the turn-back is all the launcher gets; then the arc goes, the next orb
+    // comes and the launcher turns on from 11.125.
+    RunTo(0.8875 - m);
+    EXPECT_NE(scene.pivot->line(), nullptr);
+    RunTo(0.8875 + m);
+    EXPECT_EQ(scene.pivot->line(), nullptr);
+    EXPECT_TRUE(scene.pivot->play());
+    EXPECT_NE(scene.carrier->GetComponentInChildren<CircleColor>(), nullptr);
+    EXPECT_LT(scene.pivot->laps(), 11.125f);
+    EXPECT_GT(scene.pivot->laps(), 11.125f - float(m / 3) - 1e-5f);
     EXPECT_EQ(merges.size(), 1u);
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+#include "engine/Object.h"
+
+class CircleColor;
+
+// The preview holder: shows the orb after the launcher's one and makes every new launcher
+// orb, so the player always sees the next number.
+class NextObject : public eng::Component {
+  public:
+    eng::Template orbTemplate;      // a launcher orb
+    eng::Template previewTemplate;  // a preview orb
+
+    void Start() override;
+
+    // A new launcher orb with the preview's number; a new preview takes its place.
+    CircleColor* Next();
+    // A new launcher orb with the preview's number; the preview takes current's number.
+    CircleColor* Swap(CircleColor* current);
+
+    CircleColor* current() const { return _current.Get(); }
+
+    void AddChild(eng::GameObject* object);
+    CircleColor* Convert(const CircleColor* node, const eng::Template& t, bool prev);
+
+  private:
+    void MakePreview();
+
+    eng::Ref<CircleColor> _current;  // the preview orb
+};
