@@ -12,6 +12,8 @@
 #include "app/AppObjects.h"
 #include "app/CommandLine.h"
 #include "app/GameArt.h"
+#include "app/GameOverScene.h"
+#include "app/GameScene.h"
 #include "app/PrintSettings.h"
 #include "app/Scenario.h"
 #include "app/Showcase.h"
@@ -34,7 +36,10 @@ void RegisterScenes(eng::Engine& e) {
     e.RegisterScene("MainMenu", [](eng::Engine& en) {
         BuildAppObjects(en, MakeOrbSprites(), DefaultConstantsPath());
         BuildShowcase(en);
+        BuildModeButtons(en);
     });
+    e.RegisterScene("GameScene", [](eng::Engine& en) { BuildGameScene(en); });
+    e.RegisterScene("GameOver", [](eng::Engine& en) { BuildGameOverScene(en); });
     // The menu's music; the switch in the settings decides, and a playing loop never restarts.
     e.sceneLoaded.Subscribe([](const std::string& name) {
         if (name != "MainMenu" || !GameManager::instance) return;

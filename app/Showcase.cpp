@@ -3,10 +3,12 @@
 #include <cmath>
 #include <string>
 
+#include "app/UiKit.h"
 #include "board/GameLevel.h"
 #include "engine/Components.h"
 #include "engine/Engine.h"
 #include "engine/render/Picture.h"
+#include "screens/SoundManager.h"
 #include "services/GameManager.h"
 
 using namespace eng;
@@ -104,4 +106,20 @@ void BuildShowcase(Engine& e) {
     sl->color = Color{1, 1, 1, 0.7f};
     title->AddComponent<WidgetGroup>()->alpha = 0;
     e.tweens.Play(tween::Fade(title, 1, 0.8).Unscaled());
+}
+
+void BuildModeButtons(Engine& e) {
+    using Mode = GameManager::GamePlayMode;
+    auto add = [&e](const char* name, const char* caption, Vec2 at, Color c, Mode mode) {
+        Button* b =
+            ui::TextButton(e, nullptr, name, at, {560, 150}, caption, c, ui::type::kHeading);
+        b->onClick.Subscribe([&e, mode] {
+            if (!GameManager::instance) return;
+            GameManager::instance->soundManager->Tap();
+            GameManager::instance->gameMode = mode;
+            e.LoadScene("GameScene");
+        });
+    };
+    add("Classic", "CLASSIC", {540, 560}, ui::colour::kPrimary, Mode::Classic);
+    add("Infinity", "INFINITY", {540, 380}, ui::colour::kSecondary, Mode::Infinity);
 }

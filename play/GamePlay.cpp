@@ -54,6 +54,7 @@ void GamePlay::Fire(CircleColor* curr) {
     if (!curr) return;
     GameLevel* level = _gameLevel.Get();
     Circle* slot = level ? level->IntersectingCircleFor(curr) : nullptr;
+    shotFired.Invoke(curr, slot);
     if (!slot) {
         if (PivotRotation* pivot = pivotRotation.Get()) pivot->Swap();
         return;

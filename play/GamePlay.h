@@ -25,6 +25,8 @@ class GamePlay : public eng::Component {
 
     // After every doubling: the orb and its number before it. For tools and tests.
     eng::Event<CircleColor*, int32_t> numberDoubled;
+    // Each fired orb with its landing slot, none when it swaps instead. For tools and tests.
+    eng::Event<CircleColor*, Circle*> shotFired;
     // When a round ends, with its cause, before the continue panel's cancel step.
     eng::Event<GameOverType> roundEnded;
 

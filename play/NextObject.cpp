@@ -10,7 +10,13 @@ void NextObject::Start() {
 void NextObject::MakePreview() {
     if (!previewTemplate) return;
     // Its number is drawn as it is made.
-    if (eng::GameObject* o = gameObject().engine().Instantiate(previewTemplate)) AddChild(o);
+    eng::GameObject* o = gameObject().engine().Instantiate(previewTemplate);
+    if (!o) return;
+    if (auto* orb = o->GetComponent<CircleColor>(); orb && !plannedNumbers.empty()) {
+        orb->number(plannedNumbers.front());
+        plannedNumbers.pop_front();
+    }
+    AddChild(o);
 }
 
 void NextObject::AddChild(eng::GameObject* object) {

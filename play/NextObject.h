@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <deque>
+
 #include "engine/Object.h"
 
 class CircleColor;
@@ -9,6 +12,8 @@ class NextObject : public eng::Component {
   public:
     eng::Template orbTemplate;      // a launcher orb
     eng::Template previewTemplate;  // a preview orb
+    // Numbers the next new previews take instead of a draw, first in first; tools set them.
+    std::deque<int32_t> plannedNumbers;
 
     void Start() override;
 

@@ -44,6 +44,8 @@ class PivotRotation : public eng::Component {
     // The orb to fire: none unless the launcher turns; otherwise the launcher stops and
     // hands it over.
     CircleColor* CurrentCircle();
+    // The orb on the launcher, without taking it (CurrentCircle takes it).
+    CircleColor* currentOrb() const { return _currentCircle.Get(); }
     // The lap-gain arc while a cascade turns the launcher back, else none.
     Line* line() const { return _lineScript.Get(); }
 
