@@ -100,13 +100,13 @@ int RunApp(int argc, char** argv) {
         std::cout << "ringmerge " << RINGMERGE_VERSION << "\n";
         return 0;
     }
+    eng::Paths::SetDataDir(o.dataDir.empty() ? eng::Paths::DefaultDataDir() : o.dataDir);
+    // Only reads: not even the data folder or the log file is made.
+    if (o.printSettings) return PrintSettings(std::cout, std::cerr);
     if (!o.logFile.empty() && !eng::Log::OpenFile(o.logFile)) {
         std::cerr << "ringmerge: cannot open the log file " << o.logFile << "\n";
         return 2;
     }
-    eng::Paths::SetDataDir(o.dataDir.empty() ? eng::Paths::DefaultDataDir() : o.dataDir);
-    // Only reads: not even the data folder is made.
-    if (o.printSettings) return PrintSettings(std::cout, std::cerr);
     {
         std::error_code ec;
         std::filesystem::create_directories(eng::Paths::DataDir(), ec);

@@ -89,6 +89,6 @@ class GameSettings : public eng::Component {
 
     int32_t _maxNumber = 2;
     uint64_t _saveCalls = 0;
-    // The player's file could be neither read nor moved aside: it is never written over.
+    // The player's file could be neither read nor moved aside: never written over or removed.
     bool _handsOffFile = false;
 };

@@ -39,7 +39,8 @@ TEST_F(PrintSettingsTest, ShowsTheRecordTheStoreWrote) {
 
 TEST_F(PrintSettingsTest, MissingFileShowsDefaultsUnreadableIsAnErrorNothingIsTouched) {
     now = testutil::Local(2024, 5, 1, 7, 8, 9);
-    const auto r = testutil::RunProgram({"--data-dir", dataDir, "--print-settings"});
+    const std::string log = eng::files::Join(root, "print.log");
+    const auto r = testutil::RunProgram({"--data-dir", dataDir, "--log", log, "--print-settings"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find(FilePath()), std::string::npos);
     const auto j = nlohmann::ordered_json::parse(r.out);
@@ -48,6 +49,7 @@ TEST_F(PrintSettingsTest, MissingFileShowsDefaultsUnreadableIsAnErrorNothingIsTo
     EXPECT_EQ(j["video"], false);
     EXPECT_EQ(j["lastPlayedDate"], "2024-05-01T07:08:09");
     EXPECT_FALSE(std::filesystem::exists(dataDir));  // not even the folder
+    EXPECT_FALSE(std::filesystem::exists(log));
 
     std::filesystem::create_directories(dataDir);
     WriteBytes(FilePath(), {'j', 'u', 'n', 'k'});
