@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -104,20 +105,21 @@ int RunApp(int argc, char** argv) {
         std::cout << "ringmerge " << RINGMERGE_VERSION << "\n";
         return 0;
     }
+    eng::Paths::SetDataDir(o.dataDir.empty() ? eng::Paths::DefaultDataDir() : o.dataDir);
+    // Only reads: not even the data folder or the log file is made.
+    if (o.printSettings) return PrintSettings(std::cout, std::cerr);
     if (!o.logFile.empty() && !eng::Log::OpenFile(o.logFile)) {
         std::cerr << "ringmerge: cannot open the log file " << o.logFile << "\n";
         return 2;
     }
-    eng::Paths::SetDataDir(o.dataDir.empty() ? eng::Paths::DefaultDataDir() : o.dataDir);
     {
         std::error_code ec;
         std::filesystem::create_directories(eng::Paths::DataDir(), ec);
         if (ec)
-            eng::Log::Line("Cannot create the data folder " + eng::Paths::DataDir() + ": " +
-                           ec.message());
+            eng::Log::Line("Cannot create the data folder " +
+                           eng::Log::Quote(eng::Paths::DataDir(), PATH_MAX) + ": " + ec.message());
     }
     if (o.seed) eng::Random::Seed(*o.seed);
-    if (o.printSettings) return PrintSettings(std::cout, std::cerr);
     {
         std::string error;
         if (!Constants::Load(DefaultConstantsPath(), &error)) {

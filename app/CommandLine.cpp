@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -10,11 +11,12 @@ bool ParseLong(const std::string& s, long& out) {
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// Finite numbers only: "nan" and "inf" parse, but compare as no time at all.
 bool ParseDouble(const std::string& s, double& out) {
     if (s.empty()) return false;
     char* end = nullptr;
     out = std::strtod(s.c_str(), &end);
-    return end && *end == '\0';
+    return end && *end == '\0' && std::isfinite(out);
 }
 
 }  // namespace
@@ -74,6 +76,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.seed = uint64_t(n);
         } else if (a == "--log") {
             if (!value(o.logFile)) break;
+            if (o.logFile.empty()) r.error = "--log wants a file";
         } else if (a == "--window") {
             if (!value(v)) break;
             const auto x = v.find('x');
@@ -85,6 +88,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.windowH = int(h);
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) break;
+            if (o.screenshot.empty()) r.error = "--screenshot wants a file";
         } else if (a == "--at") {
             if (!value(v)) break;
             if (!ParseDouble(v, o.at) || o.at < 0 || o.at > 3600)
@@ -92,6 +96,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.atGiven = true;
         } else if (a == "--scenario") {
             if (!value(o.scenario)) break;
+            if (o.scenario.empty()) r.error = "--scenario wants a file";
         } else {
             r.error = "unknown option '" + a + "'";
         }

@@ -17,12 +17,17 @@ int PrintSettings(std::ostream& out, std::ostream& err) {
         d = GameData::Default(GameSettings::Now());
     } else {
         std::string error;
+        size_t bytesAfter = 0;
         const auto bytes = eng::files::ReadFile(path, &error);
-        if (bytes) d = GameData::Parse(*bytes, &error);
+        if (bytes) d = GameData::Parse(*bytes, &error, &bytesAfter);
         if (!d) {
             err << "Settings file " << path << " cannot be read: " << error << "\n";
             return 1;
         }
+        if (bytesAfter > 0)
+            err << "Settings file " << path << " has " << bytesAfter
+                << " byte(s) after its record; the game reads the record and drops them at "
+                   "its next save\n";
     }
     // ordered_json keeps the record's own field order.
     nlohmann::ordered_json j;

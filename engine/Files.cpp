@@ -1,15 +1,22 @@
 #include "engine/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+
+#include "engine/Log.h"
 
 namespace eng::files {
 
@@ -19,6 +26,11 @@ void SetError(std::string* error, const std::string& what, int err) {
     if (error) *error = what + ": " + std::strerror(err);
 }
 
+// Paths may hold anything but a NUL; error texts end up in log lines.
+std::string Q(const std::string& path) {
+    return Log::Quote(path, PATH_MAX);
+}
+
 std::string ParentOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -26,17 +38,26 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool SyncFolder(const std::string& dir, int* err) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) {
-        *err = errno;
-        return false;
-    }
-    // Some file systems cannot sync a folder at all; that is not a failed write.
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    *err = errno;
+// Makes a rename in dir survive a power cut, where it can: opening the folder needs the
+// right to list it, and some file systems cannot sync a folder at all.
+void SyncFolder(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
     ::close(fd);
-    return ok;
+}
+
+// "PID-N" of a temporary's name, as WriteFileAtomic makes it; 0 when it is not one.
+pid_t TemporaryPid(std::string_view rest) {
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return 0;
+    auto digits = [](std::string_view d) {
+        return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return 0;
+    pid_t pid = 0;
+    const auto r = std::from_chars(rest.data(), rest.data() + dash, pid);
+    return r.ec == std::errc() ? pid : 0;
 }
 
 // Rename that fails with EEXIST instead of replacing.
@@ -66,7 +87,7 @@ bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
 
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) {
-        SetError(error, "cannot create " + tmp, errno);
+        SetError(error, "cannot create " + Q(tmp), errno);
         return false;
     }
     auto abandon = [&](const std::string& what, int err) {
@@ -76,28 +97,47 @@ bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
         return false;
     };
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
-        return abandon("cannot write " + tmp, errno);
-    if (std::fflush(f) != 0) return abandon("cannot write " + tmp, errno);
-    if (::fsync(fileno(f)) != 0) return abandon("cannot sync " + tmp, errno);
+        return abandon("cannot write " + Q(tmp), errno);
+    if (std::fflush(f) != 0) return abandon("cannot write " + Q(tmp), errno);
+    if (::fsync(fileno(f)) != 0) return abandon("cannot sync " + Q(tmp), errno);
     const int closed = std::fclose(f);
     f = nullptr;
-    if (closed != 0) return abandon("cannot close " + tmp, errno);
+    if (closed != 0) return abandon("cannot close " + Q(tmp), errno);
     if (std::rename(tmp.c_str(), path.c_str()) != 0)
-        return abandon("cannot rename " + tmp + " to " + path, errno);
-
-    int err = 0;
-    if (!SyncFolder(ParentOf(path), &err)) {
-        SetError(error, "replaced " + path + " but cannot sync its folder", err);
-        return false;
-    }
+        return abandon("cannot rename " + Q(tmp) + " to " + Q(path), errno);
+    SyncFolder(ParentOf(path));
     return true;
+}
+
+size_t RemoveStaleTemporaries(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = ParentOf(path);
+    const std::string prefix =
+        (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec), end;
+    size_t removed = 0;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const pid_t pid = TemporaryPid(std::string_view(name).substr(prefix.size()));
+        if (pid <= 0) continue;
+        // A live process of that id may be another copy of the game in the middle of a save.
+        const bool gone = ::kill(pid, 0) != 0 && errno == ESRCH;
+        if (!gone && pid != ::getpid()) continue;
+        struct stat st;
+        const std::string full = Join(dir, name);
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(full.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, std::string* error,
                                              size_t maxBytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        SetError(error, "cannot open " + path, errno);
+        SetError(error, "cannot open " + Q(path), errno);
         return std::nullopt;
     }
     struct stat st;
@@ -106,13 +146,13 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, std::strin
     if (statErr) {
         const int err = statErr;
         ::close(fd);
-        SetError(error, "cannot read " + path, err);
+        SetError(error, "cannot read " + Q(path), err);
         return std::nullopt;
     }
     if (uint64_t(st.st_size) > maxBytes) {
         ::close(fd);
         if (error) {
-            *error = path + " is " + std::to_string(st.st_size) + " bytes, over the limit of " +
+            *error = Q(path) + " is " + std::to_string(st.st_size) + " bytes, over the limit of " +
                      std::to_string(maxBytes);
         }
         return std::nullopt;
@@ -130,7 +170,7 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, std::strin
         if (n < 0) {
             const int err = errno;
             ::close(fd);
-            SetError(error, "cannot read " + path, err);
+            SetError(error, "cannot read " + Q(path), err);
             return std::nullopt;
         }
         if (n == 0) break;
@@ -138,7 +178,8 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, std::strin
     }
     ::close(fd);
     if (got > maxBytes) {
-        if (error) *error = path + " grew past the limit of " + std::to_string(maxBytes) + " bytes";
+        if (error)
+            *error = Q(path) + " grew past the limit of " + std::to_string(maxBytes) + " bytes";
         return std::nullopt;
     }
     out.resize(got);
@@ -168,14 +209,21 @@ std::string Join(const std::string& a, const std::string& b) {
     return a.back() == '/' ? a + b : a + "/" + b;
 }
 
-std::string MoveAside(const std::string& path, const std::string& suffix) {
+std::string MoveAside(const std::string& path, const std::string& suffix, std::string* error) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return "";
+    if (::lstat(path.c_str(), &st) != 0) {
+        SetError(error, "cannot find " + Q(path), errno);
+        return "";
+    }
     for (int i = 0; i < 10000; ++i) {
         const std::string to = path + suffix + (i == 0 ? "" : "-" + std::to_string(i));
         if (RenameNoReplace(path, to)) return to;
-        if (errno != EEXIST && errno != ENOTEMPTY) return "";
+        if (errno != EEXIST && errno != ENOTEMPTY) {
+            SetError(error, "cannot rename it to " + Q(to), errno);
+            return "";
+        }
     }
+    SetError(error, "every name from " + Q(path + suffix) + " on is taken", EEXIST);
     return "";
 }
 

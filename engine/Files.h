@@ -9,12 +9,17 @@
 
 namespace eng::files {
 
-// Writes a temporary file beside path, syncs it, renames it over path and syncs the
-// folder. On failure path is left as it was, no temporary remains, and error (if given)
-// says why. If only the final folder sync fails the new file is in place but false is
-// returned, since it may not survive a power cut.
+// Writes a temporary file (path + ".tmp-PID-N") beside path, syncs it and renames it over
+// path. True exactly when path then holds the new bytes; on failure path is left as it
+// was, no temporary remains, and error (if given) says why. The folder is synced as well
+// where it can be opened, which a folder one may write but not list cannot.
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
                      std::string* error);
+
+// Removes the temporaries of path that a process killed in the middle of WriteFileAtomic
+// left behind: regular files named as above whose process is gone, or is this one (call
+// it before this process writes path). Anything else is left alone. Returns the count.
+size_t RemoveStaleTemporaries(const std::string& path);
 
 // The whole file, or nullopt with error set (missing, unreadable, not a regular file,
 // or larger than maxBytes).
@@ -29,7 +34,8 @@ bool MakeDirs(const std::string& path);
 // a/b with exactly one separator; an empty side yields the other, an absolute b wins.
 std::string Join(const std::string& a, const std::string& b);
 // Renames path to path + suffix, or path + suffix + "-1", "-2", ... when that is taken,
-// never replacing an existing file. Returns the new path, or "" on failure.
-std::string MoveAside(const std::string& path, const std::string& suffix);
+// never replacing an existing file. Returns the new path, or "" with error (if given) set.
+std::string MoveAside(const std::string& path, const std::string& suffix,
+                      std::string* error = nullptr);
 
 }  // namespace eng::files

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace eng {
 
@@ -14,6 +16,11 @@ class Log {
     // Tests capture lines here; returns the previous sink.
     using Sink = std::function<void(const std::string&)>;
     static Sink SetSink(Sink s);
+
+    // Text from outside the game (file contents, paths, names) for a log line: in single
+    // quotes, control bytes, quotes, backslashes and bytes that are not UTF-8 escaped, cut
+    // after maxBytes with "..." after the closing quote.
+    static std::string Quote(std::string_view text, size_t maxBytes = 200);
 };
 
 inline const char* BoolText(bool b) {

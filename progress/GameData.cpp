@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/Log.h"
+
 using eng::nrbf::ClassRecord;
 using eng::nrbf::DateKind;
 using eng::nrbf::DateTimeValue;
@@ -63,15 +65,16 @@ std::vector<uint8_t> GameData::Serialize() const {
     return eng::nrbf::Write(r);
 }
 
-std::optional<GameData> GameData::Parse(const std::vector<uint8_t>& bytes, std::string* error) {
-    auto read = eng::nrbf::Read(bytes);
+std::optional<GameData> GameData::Parse(const std::vector<uint8_t>& bytes, std::string* error,
+                                        size_t* bytesAfter) {
+    auto read = eng::nrbf::Read(bytes, {.stopAtEnd = true, .nonZeroIsTrue = true});
     if (!read.record) {
         if (error) *error = read.error;
         return std::nullopt;
     }
     const ClassRecord& r = *read.record;
     if (r.className != "GameData") {
-        if (error) *error = "holds a " + r.className + ", not a GameData record";
+        if (error) *error = "holds a " + eng::Log::Quote(r.className) + ", not a GameData record";
         return std::nullopt;
     }
     GameData d;
@@ -84,6 +87,7 @@ std::optional<GameData> GameData::Parse(const std::vector<uint8_t>& bytes, std::
         return std::nullopt;
     // Kept as local time from here on, which is what we write back.
     d.lastPlayedDate = DateTimeValue::Make(LocalTicks(d.lastPlayedDate), DateKind::Local);
+    if (bytesAfter) *bytesAfter = read.bytesAfterEnd;
     return d;
 }
 

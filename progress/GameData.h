@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,8 +33,11 @@ struct GameData {
     // The file's stream: class "GameData", the eleven members in order.
     std::vector<uint8_t> Serialize() const;
     // Any library name, any member order, unknown members ignored; every one of the
-    // eleven must be there with its type. nullopt with error set otherwise.
-    static std::optional<GameData> Parse(const std::vector<uint8_t>& bytes, std::string* error);
+    // eleven must be there with its type. nullopt with error set otherwise. As the
+    // format's own reader does, it stops after the record (bytesAfter, if given, says how
+    // many followed) and takes any non-zero Boolean as true.
+    static std::optional<GameData> Parse(const std::vector<uint8_t>& bytes, std::string* error,
+                                         size_t* bytesAfter = nullptr);
 
     friend bool operator==(const GameData&, const GameData&) = default;
 };

@@ -1,10 +1,10 @@
 #include "progress/GameSettings.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
-#include <limits>
 
-#include "engine/Engine.h"
+#include "engine/AppWide.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
@@ -24,42 +24,17 @@ std::string Stamp(eng::nrbf::DateTimeValue t) {
     return buf;
 }
 
+// Paths come from the command line or the environment.
+std::string Quoted(const std::string& path) {
+    return eng::Log::Quote(path, PATH_MAX);
+}
+
 }  // namespace
 
 eng::nrbf::DateTimeValue GameSettings::Now() {
     if (clock) return clock();
     if (auto now = eng::nrbf::FromTimePoint(std::chrono::system_clock::now())) return *now;
     return eng::nrbf::DateTimeValue::Make(0, eng::nrbf::DateKind::Local);
-}
-
-void GameSettings::music(bool v) {
-    if (v == data.music) return;
-    data.music = v;
-    Save();
-}
-
-void GameSettings::sound(bool v) {
-    if (v == data.sound) return;
-    data.sound = v;
-    Save();
-}
-
-void GameSettings::video(bool v) {
-    if (v == data.video) return;
-    data.video = v;
-    Save();
-}
-
-void GameSettings::playcount(uint32_t v) {
-    if (v == data.playcount) return;
-    data.playcount = v;
-    Save();
-}
-
-void GameSettings::currxp(int32_t v) {
-    if (v == data.currxp) return;
-    data.currxp = v;
-    Save();
 }
 
 void GameSettings::level(int32_t v) {
@@ -97,44 +72,55 @@ void GameSettings::highscore(uint32_t v) {
 
 bool GameSettings::Save() {
     ++_saveCalls;
+    if (_handsOffFile) return false;
     const std::string path = FilePath();
     std::string error;
     bool ok = eng::files::MakeDirs(eng::Paths::DataDir());
-    if (!ok) error = "cannot create the folder " + eng::Paths::DataDir();
+    if (!ok) error = "cannot create the folder " + Quoted(eng::Paths::DataDir());
     if (ok) {
         const auto bytes = data.Serialize();
         ok =
             writer ? writer(path, bytes, &error) : eng::files::WriteFileAtomic(path, bytes, &error);
     }
     if (!ok)
-        eng::Log::Line("Could not save settings to " + path + " (" + error +
+        eng::Log::Line("Could not save settings to " + Quoted(path) + " (" + error +
                        "); progress is kept until the next save");
     return ok;
 }
 
 void GameSettings::Load() {
     const std::string path = FilePath();
+    eng::files::RemoveStaleTemporaries(path);
     if (!eng::files::Exists(path)) {
         Reset();
         return;
     }
     std::string error;
+    size_t bytesAfter = 0;
     if (auto bytes = eng::files::ReadFile(path, &error))
-        if (auto read = GameData::Parse(*bytes, &error)) {
+        if (auto read = GameData::Parse(*bytes, &error, &bytesAfter)) {
             data = *read;
+            if (bytesAfter > 0)
+                eng::Log::Line("Settings file " + Quoted(path) + " has " +
+                               std::to_string(bytesAfter) +
+                               " byte(s) after its record; read the record and left the file as "
+                               "it is until the next save");
             return;
         }
     // Never throw the player's bytes away: keep them beside the new file.
-    const std::string aside = eng::files::MoveAside(path, ".corrupt-" + Stamp(Now()));
+    std::string asideError;
+    const std::string aside = eng::files::MoveAside(path, ".corrupt-" + Stamp(Now()), &asideError);
     if (aside.empty()) {
-        // Left where it is; the first save replaces it.
-        eng::Log::Line("Settings file " + path + " cannot be read (" + error +
-                       ") nor moved aside; starting from defaults");
+        _handsOffFile = true;
+        eng::Log::Line("Settings file " + Quoted(path) + " cannot be read (" + error +
+                       ") nor moved aside (" + asideError +
+                       "); left it untouched where it is and playing on from defaults, "
+                       "which are not saved");
         data = GameData::Default(Now());
         return;
     }
-    eng::Log::Line("Settings file " + path + " cannot be read (" + error + "); kept it as " +
-                   aside + " and started from defaults");
+    eng::Log::Line("Settings file " + Quoted(path) + " cannot be read (" + error +
+                   "); kept it as " + Quoted(aside) + " and started from defaults");
     Reset();
 }
 
@@ -146,7 +132,7 @@ void GameSettings::Reset() {
 
 void GameSettings::Delete() {
     const std::string path = FilePath();
-    if (eng::files::Exists(path)) eng::files::Remove(path);
+    if (!_handsOffFile && eng::files::Exists(path)) eng::files::Remove(path);
 }
 
 std::string GameSettings::FilePath() {
@@ -154,12 +140,7 @@ std::string GameSettings::FilePath() {
 }
 
 void GameSettings::Awake() {
-    if (settings && settings != this) {
-        gameObject().engine().Destroy(&gameObject());
-        return;
-    }
-    settings = this;
-    gameObject().engine().DontDestroyOnLoad(&gameObject());
+    if (!eng::KeepFirstInstance(settings, this)) return;
     _maxNumber = 2;
     Load();
 }

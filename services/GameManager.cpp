@@ -1,6 +1,6 @@
 #include "services/GameManager.h"
 
-#include "engine/Engine.h"
+#include "engine/AppWide.h"
 #include "engine/Log.h"
 #include "screens/SoundManager.h"
 #include "sdk/Analytics.h"
@@ -30,13 +30,7 @@ eng::Sprite GameManager::SpriteForNumber(int n) {
 }
 
 void GameManager::Awake() {
-    if (instance && instance != this) {
-        gameObject().engine().Destroy(&gameObject());
-        return;
-    }
-    instance = this;
-    gameObject().engine().DontDestroyOnLoad(&gameObject());
-    Init();
+    if (eng::KeepFirstInstance(instance, this)) Init();
 }
 
 void GameManager::Init() {

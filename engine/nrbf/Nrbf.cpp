@@ -5,6 +5,8 @@
 #include <limits>
 #include <unordered_set>
 
+#include "engine/Log.h"
+
 namespace eng::nrbf {
 
 namespace {
@@ -275,15 +277,17 @@ class In {
     std::string error_;
 };
 
-bool ReadValue(In& in, PrimType t, const std::string& what, Value& out) {
+bool ReadValue(In& in, PrimType t, const std::string& what, const ReadOptions& options,
+               Value& out) {
     uint64_t u = 0;
     const size_t at = in.Pos();
     switch (t) {
         case PrimType::Boolean: {
             uint8_t b = 0;
             if (!in.U8(b, what)) return false;
-            if (b > 1) return in.Fail(at, what + " is " + std::to_string(b) + ", not 0 or 1");
-            out = b == 1;
+            if (b > 1 && !options.nonZeroIsTrue)
+                return in.Fail(at, what + " is " + std::to_string(b) + ", not 0 or 1");
+            out = b != 0;
             return true;
         }
         case PrimType::Byte:
@@ -366,8 +370,9 @@ bool ReadValue(In& in, PrimType t, const std::string& what, Value& out) {
     return in.Fail(at, what + " has an unsupported type");
 }
 
+// Names come from the file: their bytes must not reach a log line raw.
 std::string Quote(const std::string& s) {
-    return "'" + s + "'";
+    return Log::Quote(s);
 }
 
 }  // namespace
@@ -453,7 +458,7 @@ std::vector<uint8_t> Write(const ClassRecord& record) {
     return std::move(o.bytes);
 }
 
-ReadResult Read(const uint8_t* data, size_t size) {
+ReadResult Read(const uint8_t* data, size_t size, ReadOptions options) {
     static const uint8_t kEmpty = 0;
     In in(data ? data : &kEmpty, data ? size : 0);
     auto fail = [&in]() { return ReadResult{std::nullopt, in.Error()}; };
@@ -586,7 +591,7 @@ ReadResult Read(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < n; ++i) {
         const std::string what =
             "member " + Quote(rec.members[i].name) + " (" + PrimTypeName(types[i]) + ")";
-        if (!ReadValue(in, types[i], what, rec.members[i].value)) return fail();
+        if (!ReadValue(in, types[i], what, options, rec.members[i].value)) return fail();
     }
 
     const size_t endAt = in.Pos();
@@ -596,11 +601,11 @@ ReadResult Read(const uint8_t* data, size_t size) {
                            std::to_string(rt));
         return fail();
     }
-    if (in.Left() != 0) {
+    if (in.Left() != 0 && !options.stopAtEnd) {
         in.Fail(in.Pos(), std::to_string(in.Left()) + " byte(s) follow the end record");
         return fail();
     }
-    return ReadResult{std::move(rec), {}};
+    return ReadResult{std::move(rec), {}, in.Left()};
 }
 
 std::optional<uint64_t> CivilToTicks(const CivilTime& c) {

@@ -99,13 +99,22 @@ std::vector<uint8_t> Write(const ClassRecord& record);
 
 struct ReadResult {
     std::optional<ClassRecord> record;
-    std::string error;  // set exactly when record is empty; names the byte offset
+    std::string error;         // set exactly when record is empty; names the byte offset
+    size_t bytesAfterEnd = 0;  // with ReadOptions::stopAtEnd: what followed the end record
 };
 
-// Total: any input gives a record or an error. Nothing may follow the end record.
-ReadResult Read(const uint8_t* data, size_t size);
-inline ReadResult Read(const std::vector<uint8_t>& bytes) {
-    return Read(bytes.data(), bytes.size());
+// Strict by default. The .NET reader itself is more forgiving: it reads one record and
+// stops, and it takes any non-zero Boolean byte as true.
+struct ReadOptions {
+    bool stopAtEnd = false;
+    bool nonZeroIsTrue = false;
+};
+
+// Total: any input gives a record or an error. Unless options say otherwise, nothing may
+// follow the end record and a Boolean is 0 or 1.
+ReadResult Read(const uint8_t* data, size_t size, ReadOptions options = {});
+inline ReadResult Read(const std::vector<uint8_t>& bytes, ReadOptions options = {}) {
+    return Read(bytes.data(), bytes.size(), options);
 }
 
 // Typed lookups: nullopt when the member is missing or holds another type.

@@ -1,8 +1,12 @@
 #include "engine/Files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -64,6 +68,38 @@ TEST_F(FilesTest, AtomicWriteIntoMissingOrFileParentFails) {
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
     }
     EXPECT_EQ(Listing(), std::vector<std::string>{"plain"});
+}
+
+// The player may write the folder but not list it, so it cannot be opened for a sync;
+// the new file is in place all the same and the write says so.
+TEST_F(FilesTest, AtomicWriteIntoAFolderThatCannotBeListed) {
+    const std::string dir = P("drop");
+    ASSERT_TRUE(MakeDirs(dir));
+    // Root may list any folder: the write runs with a plain user's rights.
+    constexpr uid_t kNobody = 65534;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(dir.c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chmod(dir.c_str(), 0300), 0);
+    if (root) {
+        ASSERT_EQ(::seteuid(kNobody), 0) << std::strerror(errno);
+    }
+    const int probe = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    const int probeErr = errno;
+    std::string err;
+    const bool ok = WriteFileAtomic(Join(dir, "save.dat"), B("new"), &err);
+    if (root) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    if (probe >= 0) ::close(probe);
+    ::chmod(dir.c_str(), 0700);
+
+    ASSERT_EQ(probe, -1);
+    ASSERT_EQ(probeErr, EACCES);
+    EXPECT_TRUE(ok) << err;
+    EXPECT_EQ(ReadFile(Join(dir, "save.dat"), &err), B("new"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(FilesTest, FailedRenameKeepsTargetAndRemovesTemporary) {

@@ -39,15 +39,17 @@ TEST_F(PrintSettingsTest, ShowsTheRecordTheStoreWrote) {
 
 TEST_F(PrintSettingsTest, MissingFileShowsDefaultsUnreadableIsAnErrorNothingIsTouched) {
     now = testutil::Local(2024, 5, 1, 7, 8, 9);
-    std::ostringstream out, err;
-    EXPECT_EQ(PrintSettings(out, err), 0);
-    EXPECT_NE(err.str().find(FilePath()), std::string::npos);
-    const auto j = nlohmann::ordered_json::parse(out.str());
+    const std::string log = eng::files::Join(root, "print.log");
+    const auto r = testutil::RunProgram({"--data-dir", dataDir, "--log", log, "--print-settings"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find(FilePath()), std::string::npos);
+    const auto j = nlohmann::ordered_json::parse(r.out);
     EXPECT_EQ(j["level"], 0);
     EXPECT_EQ(j["sound"], true);
     EXPECT_EQ(j["video"], false);
     EXPECT_EQ(j["lastPlayedDate"], "2024-05-01T07:08:09");
-    EXPECT_FALSE(std::filesystem::exists(dataDir));
+    EXPECT_FALSE(std::filesystem::exists(dataDir));  // not even the folder
+    EXPECT_FALSE(std::filesystem::exists(log));
 
     std::filesystem::create_directories(dataDir);
     WriteBytes(FilePath(), {'j', 'u', 'n', 'k'});

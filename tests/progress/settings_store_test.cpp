@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <limits>
@@ -226,12 +228,16 @@ TEST_F(SettingsStore, SettersCompareFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writes = 0;
+        const GameData before = s->data;
         c.apply();
         EXPECT_EQ(writes, c.wantWrites);
+        if (c.wantWrites == 0) {
+            EXPECT_EQ(s->data, before);  // the same level keeps currxp
+        }
     }
     EXPECT_EQ(OnDisk(), s->data);
 
-    // The same level keeps the experience; another one starts it at 0.
+    // Another level starts the experience at 0.
     EXPECT_EQ(s->currxp(), 101);
     writes = 0;
     s->level(1);
@@ -243,10 +249,31 @@ TEST_F(SettingsStore, SettersCompareFirst) {
 TEST_F(SettingsStore, DerivedValues) {
     GameSettings* s = CreateStore();
     s->data.currxp = 350;
-    EXPECT_FLOAT_EQ(s->currxpnormalized(), 1.75f);  // not clamped
+    EXPECT_EQ(s->currxpnormalized(), 1.75f);  // not clamped
+    // Both sides become floats first: 16777217 is 16777216 as a float, and the quotient
+    // then differs from the double division by one step.
+    s->data.currxp = 16777217;
+    EXPECT_EQ(s->currxpnormalized(), 16777216.f / 200.f);
     s->data.level = 2;
     EXPECT_EQ(s->xpForLevel(), 1200);
     EXPECT_EQ(s->laps(), 14);
+
+    // A hand-edited level: the derived values stop at the ends of int32, never wrap.
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const struct {
+        int32_t level, xp, laps;
+    } huge[] = {
+        {4294966, 2147483200, 8589942},  // the last level whose xp fits
+        {4294967, kMax, 8589944},       {kMax, kMax, kMax},
+        {-4294968, kMin, -8589926},     {kMin, kMin, kMin},
+    };
+    for (const auto& c : huge) {
+        SCOPED_TRACE(c.level);
+        s->data.level = c.level;
+        EXPECT_EQ(s->xpForLevel(), c.xp);
+        EXPECT_EQ(s->laps(), c.laps);
+    }
 
     GameData d;
     d.totalscore = 10;
@@ -347,21 +374,31 @@ TEST_F(SettingsStore, UnreadableFileIsKeptAsideAndDefaultsUsed) {
     for (auto& m : wrongType.members)
         if (m.name == "level") m.value = int64_t{9};
     const auto whole = good.Serialize();
-    auto trailing = whole;
-    trailing.push_back(0);
+    // Names from the file reach the log line: a NUL, a newline and a terminal escape in them.
+    eng::nrbf::ClassRecord hostile = other;
+    hostile.className = std::string("Evil\0\n\x1b[2J", 10);
+    eng::nrbf::ClassRecord twice = other;
+    twice.members = {{std::string("a\0\n", 3), int32_t{1}}, {std::string("a\0\n", 3), int32_t{2}}};
+    eng::nrbf::ClassRecord huge = other;
+    huge.className = std::string(100000, 'x');
 
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
+        const char* logged = "";  // part of the log line
     };
     const Case cases[] = {
         {"empty", {}},
         {"not the format", {'h', 'e', 'l', 'l', 'o'}},
         {"cut short", std::vector<uint8_t>(whole.begin(), whole.begin() + 40)},
-        {"bytes after the end", trailing},
         {"another class", eng::nrbf::Write(other)},
         {"a member missing", eng::nrbf::Write(withoutLevel)},
         {"a member of another type", eng::nrbf::Write(wrongType)},
+        {"control bytes in the class name", eng::nrbf::Write(hostile),
+         "'Evil\\x00\\n\\x1b[2J', not a GameData record"},
+        {"a member name with control bytes, twice", eng::nrbf::Write(twice),
+         "member name 'a\\x00\\n' appears twice"},
+        {"a very long class name", eng::nrbf::Write(huge), "xxx'..., not a GameData record"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -379,8 +416,140 @@ TEST_F(SettingsStore, UnreadableFileIsKeptAsideAndDefaultsUsed) {
         EXPECT_EQ(OnDisk(), s->data);
         ASSERT_EQ(logs.size(), 1u);
         EXPECT_NE(logs[0].find(aside), std::string::npos);
+        EXPECT_NE(logs[0].find(c.logged), std::string::npos) << logs[0];
+        EXPECT_LT(logs[0].size(), 600u);
+        EXPECT_TRUE(std::none_of(logs[0].begin(), logs[0].end(), [](char ch) {
+            return uint8_t(ch) < 0x20;
+        })) << logs[0];
         DropStore();
     }
+}
+
+// What .NET's own reader takes must not cost the player the progress.
+TEST_F(SettingsStore, ReadsWhatTheFormatsOwnReaderReads) {
+    GameData good;
+    good.level = 9;
+    good.sound = false;
+    good.video = true;
+    good.lastPlayedDate = now;
+    const auto whole = good.Serialize();
+    // The byte of a Boolean value: where the streams of video true and false differ.
+    GameData noVideo = good;
+    noVideo.video = false;
+    const auto other = noVideo.Serialize();
+    const size_t videoAt =
+        size_t(std::mismatch(whole.begin(), whole.end(), other.begin()).first - whole.begin());
+    ASSERT_LT(videoAt, whole.size());
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        size_t logLines;
+    };
+    std::vector<Case> cases = {
+        {"bytes after the record", whole, 1},
+        {"video stored as 2", whole, 0},
+        {"video stored as 255", whole, 0},
+    };
+    cases[0].bytes.insert(cases[0].bytes.end(), {0, 0x0b, 'x'});
+    cases[1].bytes[videoAt] = 2;
+    cases[2].bytes[videoAt] = 255;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::create_directories(dataDir);
+        WriteBytes(FilePath(), c.bytes);
+        logs.clear();
+        writes = 0;
+
+        GameSettings* s = CreateStore();
+
+        EXPECT_EQ(s->data, good);
+        EXPECT_EQ(writes, 0);  // kept as it is until the next save
+        EXPECT_EQ(DataFiles(), std::vector<std::string>{"settings.dat"});
+        EXPECT_EQ(ReadBytes(FilePath()), c.bytes);
+        ASSERT_EQ(logs.size(), c.logLines);
+        if (c.logLines > 0) {
+            EXPECT_NE(logs[0].find("3 byte(s) after its record"), std::string::npos);
+        }
+        s->level(10);
+        EXPECT_EQ(ReadBytes(FilePath()), s->data.Serialize());
+        DropStore();
+    }
+}
+
+// The first save must not replace a file that could be neither read nor kept aside. Here
+// the aside name is too long for the system: the data folder's path is near PATH_MAX.
+TEST_F(SettingsStore, UnreadableFileThatCannotBeMovedAsideIsLeftUntouched) {
+    std::string dir = root;
+    const size_t want = 4060;  // settings.dat still fits, the aside name does not
+    ASSERT_LT(dir.size() + 300, want);
+    while (dir.size() < want)
+        dir += "/" + std::string(std::min<size_t>(200, want - dir.size() - 1), 'd');
+    ASSERT_EQ(dir.size(), want);
+    ASSERT_TRUE(eng::files::MakeDirs(dir));
+    dataDir = dir;
+    eng::Paths::SetDataDir(dataDir);
+    const std::vector<uint8_t> junk = {'j', 'u', 'n', 'k'};
+    WriteBytes(FilePath(), junk);
+    ASSERT_EQ(ReadBytes(FilePath()), junk);
+
+    GameSettings* s = CreateStore();
+    EXPECT_EQ(s->data, GameData::Default(now));
+    // Playing on in memory.
+    s->music(false);
+    s->highscore(500);
+    s->level(3);
+    EXPECT_FALSE(s->music());
+    EXPECT_EQ(s->highscore(), 500u);
+    EXPECT_EQ(s->level(), 3);
+    EXPECT_FALSE(s->Save());
+    s->Reset();  // not even this removes it
+
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(ReadBytes(FilePath()), junk);
+    EXPECT_EQ(DataFiles(), std::vector<std::string>{"settings.dat"});
+    // Said once: where the file is and that it was left alone.
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("'" + FilePath() + "'"), std::string::npos);
+    EXPECT_NE(logs[0].find("File name too long"), std::string::npos);
+    EXPECT_NE(logs[0].find("left it untouched"), std::string::npos);
+}
+
+// A crash mid-save leaves its temporary; a start removes those of this game, nothing else.
+TEST_F(SettingsStore, StartRemovesStaleTemporariesOnly) {
+    std::filesystem::create_directories(dataDir);
+    const std::string own = "settings.dat.tmp-" + std::to_string(::getpid()) + "-0";
+    const std::vector<std::string> stale = {own, "settings.dat.tmp-999999999-7"};
+    const std::vector<std::string> kept = {
+        "other.dat.tmp-999999999-0",             // another file's
+        "settings.dat.corrupt-20240101-000000",  // kept aside on purpose
+        "settings.dat.tmp-0-0",
+        "settings.dat.tmp-1-0",  // process 1 is alive: maybe a save in progress
+        "settings.dat.tmp-999999999",
+        "settings.dat.tmp-999999999-7.bak",
+        "settings.dat.tmp-999999999-x",
+        "settings.dat.tmp-99999999999999999999-0",
+        "settings.dat.tmp-notes",
+    };
+    for (const auto& n : stale) WriteBytes(eng::files::Join(dataDir, n), {'t'});
+    for (const auto& n : kept) WriteBytes(eng::files::Join(dataDir, n), {'k'});
+    // Not regular files: a folder and a link to a file outside.
+    const std::string outside = eng::files::Join(root, "outside");
+    WriteBytes(outside, {'o'});
+    std::filesystem::create_directory(eng::files::Join(dataDir, "settings.dat.tmp-999999999-8"));
+    std::filesystem::create_symlink(outside,
+                                    eng::files::Join(dataDir, "settings.dat.tmp-999999999-9"));
+
+    CreateStore();
+
+    std::vector<std::string> want = kept;
+    want.push_back("settings.dat");
+    want.push_back("settings.dat.tmp-999999999-8");
+    want.push_back("settings.dat.tmp-999999999-9");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(DataFiles(), want);
+    EXPECT_EQ(ReadBytes(outside), std::vector<uint8_t>{'o'});
 }
 
 TEST_F(SettingsStore, ASecondCorruptFileDoesNotReplaceTheFirstOneKeptAside) {

@@ -17,10 +17,26 @@ namespace {
 
 constexpr double kDt = 1.0 / 64;
 
+// Marks each event in the list of log lines too, so that their order shows.
+class TracedAnalytics : public sdk::RecordingAnalytics {
+  public:
+    void LogEvent(const std::string& name) override {
+        RecordingAnalytics::LogEvent(name);
+        trace->push_back("event " + name);
+    }
+    void LogEvent(const std::string& name, const std::string& paramName,
+                  const std::string& paramValue) override {
+        RecordingAnalytics::LogEvent(name, paramName, paramValue);
+        trace->push_back("event " + name);
+    }
+    std::vector<std::string>* trace = nullptr;
+};
+
 class Bootstrap : public testutil::SettingsFixture {
   protected:
     void SetUp() override {
         SettingsFixture::SetUp();
+        analytics.trace = &logs;
         sdk::Analytics::SetInstance(&analytics);
     }
     void TearDown() override {
@@ -30,7 +46,7 @@ class Bootstrap : public testutil::SettingsFixture {
     int LinesEqualTo(const std::string& text) const {
         return int(std::count(logs.begin(), logs.end(), text));
     }
-    sdk::RecordingAnalytics analytics;
+    TracedAnalytics analytics;
 };
 
 TEST_F(Bootstrap, MainMenuAgainKeepsTheFirstAppObjectsAndTheirMusic) {
@@ -123,7 +139,11 @@ TEST_F(Bootstrap, AnalyticsOperationsSendOneEventWithOneParameter) {
         logs.clear();
         analytics.events.clear();
         c.op();
-        EXPECT_EQ(logs, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+        const std::string event = std::string("event ") + c.name;
+        // The debug line comes first.
+        const auto want =
+            c.line ? std::vector<std::string>{c.line, event} : std::vector<std::string>{event};
+        EXPECT_EQ(logs, want);
         using E = sdk::RecordingAnalytics::Event;
         EXPECT_EQ(analytics.events, (std::vector<E>{{c.name, c.param, c.value, true}}));
     }
