@@ -127,7 +127,7 @@ Template MakeLineTemplate() {
         GameObject* o = e.CreateObject("Line");
         auto* r = o->AddComponent<LineRenderer>();
         r->width = 0.1f;
-        r->color = Color{1, 1, 1, 0.45f};
+        r->color = Color::Rgb255(252, 166, 69, 200);
         // Along the launcher orb's own circle.
         o->AddComponent<Line>()->radius = boardlayout::kLauncherRadius;
         return o;
@@ -174,6 +174,13 @@ BoardScene BuildBoardScene(Engine& e) {
 
     GameObject* contourObj = e.CreateObject("Contour");
     s.contour = contourObj->AddComponent<Contour>();
+    // The board's outline and the launcher's orbit; they come and go with the board.
+    const PictureId ring = Pictures::Register("outline_ring", {PictureKind::Ring, 512, 512, 0.02f});
+    AddSprite(contourObj, "outline_ring", ring, Color{0.55f, 0.62f, 1.f, 0.35f},
+              2 * (2 * boardlayout::kSpacing + boardlayout::kSlotSize * 0.66f), "Board", 0);
+    GameObject* orbit = e.CreateObject("Orbit", contourObj);
+    AddSprite(orbit, "orbit_ring", ring, Color{1, 1, 1, 0.08f}, 2 * boardlayout::kLauncherRadius,
+              "Board", 0);
     GameObject* pivotObj = e.CreateObject("Pivot", contourObj);
     GameObject* carrier = e.CreateObject("CircleRotate", pivotObj);
     carrier->SetLocalPosition({0, boardlayout::kLauncherRadius, 0});
@@ -193,6 +200,14 @@ BoardScene BuildBoardScene(Engine& e) {
     GameObject* holder = e.CreateObject("NextObject", contourObj);
     holder->SetLocalPosition({0, boardlayout::kPreviewY, 0});
     holder->SetLocalScale(Vec3::One() * boardlayout::kPreviewScale);
+    GameObject* nextCaption = e.CreateObject("Caption", holder);
+    nextCaption->SetLocalPosition({0, 0.78f, 0});
+    auto* nextText = nextCaption->AddComponent<Label>();
+    nextText->text = "NEXT";
+    nextText->size = 0.26f;
+    nextText->bold = true;
+    nextText->color = Color::Rgb255(160, 170, 205);
+    nextText->sortingLayer = "CircleColor";
     s.next = holder->AddComponent<NextObject>();
     s.next->orbTemplate = s.orbTemplate;
     s.next->previewTemplate = s.previewTemplate;

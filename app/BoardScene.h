@@ -21,8 +21,8 @@ constexpr float kSlotSize = 0.92f;        // slot background diameter
 constexpr float kLauncherRadius = 2.75f;  // the launcher orb's distance from the centre
 constexpr float kCameraSize = 6.f;        // half the visible height
 constexpr float kCameraY = 0.45f;         // the board sits a little below the middle
-constexpr float kPreviewY = -4.3f;        // the preview holder, below the board
-constexpr float kPreviewScale = 0.6f;     // of the holder; the preview sits at 1.14 in it
+constexpr float kPreviewY = -4.0f;        // the preview holder, below the board
+constexpr float kPreviewScale = 0.8f;     // of the holder; the preview sits at 1.14 in it
 }  // namespace boardlayout
 
 // The board part of a round screen: the board, the launcher with its pieces, and the

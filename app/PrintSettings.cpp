@@ -29,19 +29,23 @@ int PrintSettings(std::ostream& out, std::ostream& err) {
                 << " byte(s) after its record; the game reads the record and drops them at "
                    "its next save\n";
     }
+    out << SettingsJson(*d).dump(2) << "\n";
+    return 0;
+}
+
+nlohmann::ordered_json SettingsJson(const GameData& d) {
     // ordered_json keeps the record's own field order.
     nlohmann::ordered_json j;
-    j["sound"] = d->sound;
-    j["music"] = d->music;
-    j["level"] = d->level;
-    j["highscore"] = d->highscore;
-    j["playcount"] = d->playcount;
-    j["todayshigh"] = d->todayshigh;
-    j["totalscore"] = d->totalscore;
-    j["currscore"] = d->currscore;
-    j["currxp"] = d->currxp;
-    j["video"] = d->video;
-    j["lastPlayedDate"] = LocalIso8601(d->lastPlayedDate);
-    out << j.dump(2) << "\n";
-    return 0;
+    j["sound"] = d.sound;
+    j["music"] = d.music;
+    j["level"] = d.level;
+    j["highscore"] = d.highscore;
+    j["playcount"] = d.playcount;
+    j["todayshigh"] = d.todayshigh;
+    j["totalscore"] = d.totalscore;
+    j["currscore"] = d.currscore;
+    j["currxp"] = d.currxp;
+    j["video"] = d.video;
+    j["lastPlayedDate"] = LocalIso8601(d.lastPlayedDate);
+    return j;
 }

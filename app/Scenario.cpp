@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "app/GameArt.h"
+#include "app/RoundScenario.h"
 #include "board/GameLevel.h"
 #include "engine/Paths.h"
 #include "engine/Random.h"
@@ -44,6 +45,7 @@ struct Shot {
 };
 
 struct Plan {
+    std::optional<RoundPlan> round;
     BoardNumbers board;
     Shot shot;
     std::optional<int> maxNumber;
@@ -143,6 +145,87 @@ bool ReadShot(const json& j, const char* key, Shot::Kind kind, Shot& shot, std::
     return true;
 }
 
+bool ReadNumberList(Fields& f, const json& o, const char* key, double lo, double hi, size_t most,
+                    std::vector<double>& out) {
+    if (!f.Has(key)) return true;
+    const json& v = o.at(key);
+    if (!v.is_array()) return f.Fail(f.Name(key) + " must be a list of numbers");
+    if (v.size() > most)
+        return f.Fail(f.Name(key) + " holds more than " + std::to_string(most) + " entries");
+    for (const json& x : v) {
+        if (!x.is_number()) return f.Fail(f.Name(key) + " must be a list of numbers");
+        const double d = x.get<double>();
+        if (!(d >= lo && d <= hi)) {
+            std::ostringstream m;
+            m << f.Name(key) << " entries must be between " << lo << " and " << hi;
+            return f.Fail(m.str());
+        }
+        out.push_back(d);
+    }
+    return true;
+}
+
+bool ReadRound(const json& j, RoundPlan& round, std::string* error) {
+    const json& o = j.at("round");
+    if (!o.is_object()) {
+        *error = "\"round\" must be an object";
+        return false;
+    }
+    Fields f(o, "round.", error);
+    if (!f.Only({"mode", "level", "board", "orbs", "taps", "pauses", "duration"})) return false;
+    if (f.Has("mode")) {
+        const json& m = o.at("mode");
+        if (m == "Classic")
+            round.mode = GameManager::GamePlayMode::Classic;
+        else if (m == "Infinity")
+            round.mode = GameManager::GamePlayMode::Infinity;
+        else
+            return f.Fail("\"round.mode\" must be \"Classic\" or \"Infinity\"");
+    }
+    std::optional<long long> level;
+    if (!f.Int("level", 0, 1000000, level)) return false;
+    if (level) round.level = int32_t(*level);
+    if (f.Has("board")) {
+        if (!o.at("board").is_string()) return f.Fail("\"round.board\" must be a string");
+        std::string boardError;
+        auto board = ParseBoardText(o.at("board").get<std::string>(), &boardError);
+        if (!board) return f.Fail("\"round.board\": " + boardError);
+        round.board = *board;
+    }
+    std::vector<double> orbs;
+    if (!ReadNumberList(f, o, "orbs", 1, kMaxOrb, 10000, orbs)) return false;
+    for (double n : orbs) {
+        if (n != std::floor(n) || !IsOrbNumber((long long)n)) {
+            std::ostringstream m;
+            m << "\"round.orbs\": " << n << " is not a power of two from 1 to " << kMaxOrb;
+            return f.Fail(m.str());
+        }
+        round.orbs.push_back(int(n));
+    }
+    if (!ReadNumberList(f, o, "taps", 0, 3600, 100000, round.taps)) return false;
+    if (f.Has("pauses")) {
+        const json& p = o.at("pauses");
+        const char* shape =
+            "\"round.pauses\" must be a list of [open, close] pairs with "
+            "0 <= open < close <= 3600";
+        if (!p.is_array() || p.size() > 1000) return f.Fail(shape);
+        for (const json& pair : p) {
+            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number() ||
+                !pair[1].is_number())
+                return f.Fail(shape);
+            const double a = pair[0].get<double>(), b = pair[1].get<double>();
+            if (!(a >= 0 && a < b && b <= 3600)) return f.Fail(shape);
+            if (!round.pauses.empty() && a < round.pauses.back().first)
+                return f.Fail("\"round.pauses\" must be in order of their opening");
+            round.pauses.push_back({a, b});
+        }
+    }
+    std::optional<double> duration;
+    if (!f.Number("duration", kDt, 3600, duration)) return false;
+    if (duration) round.duration = *duration;
+    return true;
+}
+
 std::optional<Plan> ReadPlan(const std::string& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -165,6 +248,20 @@ std::optional<Plan> ReadPlan(const std::string& path, std::string* error) {
     }
     Plan plan;
     Fields f(j, "", error);
+    if (f.Has("round")) {
+        if (!f.Only({"description", "round", "seed"})) return std::nullopt;
+        if (f.Has("description") && !j.at("description").is_string()) {
+            f.Fail("\"description\" must be a string");
+            return std::nullopt;
+        }
+        std::optional<long long> seed;
+        if (!f.Int("seed", 0, (1ll << 62), seed)) return std::nullopt;
+        if (seed) plan.seed = uint64_t(*seed);
+        RoundPlan round;
+        if (!ReadRound(j, round, error)) return std::nullopt;
+        plan.round = round;
+        return plan;
+    }
     if (!f.Only(
             {"description", "board", "fire", "place", "maxNumber", "combo", "seed", "duration"}))
         return std::nullopt;
@@ -360,6 +457,7 @@ int RunScenario(eng::Engine& engine, const std::string& path, std::ostream& out,
         return 1;
     }
     if (plan->seed) eng::Random::Seed(*plan->seed);
+    if (plan->round) return RunRound(engine, *plan->round, out, afterStep);
     EnsureAppObjects(engine);
     const BoardScene scene = BuildBoardScene(engine);
     engine.Step(0);  // the before-first-frame calls build the board

@@ -25,6 +25,9 @@ void PressFeedback::Update() {
 PictureId RoundedPicture() {
     return Pictures::Register("ui_rounded", {PictureKind::RoundedRect, 128, 128, 0.5f});
 }
+PictureId PanelPicture() {
+    return Pictures::Register("ui_panel", {PictureKind::RoundedRect, 256, 256, 0.16f});
+}
 PictureId DiscPicture() {
     return Pictures::Register("ui_disc", {PictureKind::Disc, 256, 256, 0});
 }
@@ -42,7 +45,7 @@ GameObject* Node(Engine& e, GameObject* parent, const std::string& name, Vec2 at
 Image* Panel(Engine& e, GameObject* parent, const std::string& name, Vec2 at, Vec2 size, Color c) {
     GameObject* o = Node(e, parent, name, at, size);
     auto* img = o->AddComponent<Image>();
-    img->sprite = {"ui_rounded", RoundedPicture(), Color::White()};
+    img->sprite = {"ui_panel", PanelPicture(), Color::White()};
     img->tint = c;
     return img;
 }
@@ -73,6 +76,7 @@ Button* IconButton(Engine& e, GameObject* parent, const std::string& name, Vec2 
 Button* TextButton(Engine& e, GameObject* parent, const std::string& name, Vec2 at, Vec2 size,
                    const std::string& caption, Color bg, float px) {
     Image* img = Panel(e, parent, name, at, size, bg);
+    img->sprite = {"ui_rounded", RoundedPicture(), Color::White()};
     GameObject* o = &img->gameObject();
     Text(e, o, "Text", {}, size, px, caption);
     o->AddComponent<PressFeedback>();

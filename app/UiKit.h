@@ -45,7 +45,8 @@ class PressFeedback : public eng::Component {
     float k_ = 1;
 };
 
-eng::PictureId RoundedPicture();
+eng::PictureId RoundedPicture();  // pill ends
+eng::PictureId PanelPicture();    // softly rounded corners
 eng::PictureId DiscPicture();
 eng::PictureId IconPicture(eng::IconShape s);
 

@@ -163,6 +163,8 @@ void PivotRotation::PlaceOnCarrier(CircleColor* orb) {
     o.SetParent(carrier, false);
     o.SetLocalEuler({0, 0, 0});
     o.SetLocalPosition({0, 0, 0});
+    // Upright from the start, not only from the launcher's next turning step.
+    orb->Rotated(gameObject().localEuler().z);
 }
 
 void PivotRotation::CreateCircleColor(bool withPlay) {
