@@ -206,22 +206,23 @@ class MixerAudioDevice : public AudioDevice {
     std::unordered_map<const AudioClip*, Cached> chunks_;
 };
 
+// Silent, but keeps SDL's audio subsystem until the run ends: quitting it waits for the
+// driver's device thread (ALSA's wakes every 100 ms), which would hold up the first frame.
+class UnopenedAudioDevice : public NullAudioDevice {
+  public:
+    ~UnopenedAudioDevice() override { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+};
+
 }  // namespace
 
 std::unique_ptr<AudioDevice> CreateAudioDevice() {
-    bool ok = false;
-    std::string error;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
-        error = SDL_GetError();
-    } else if (Mix_OpenAudio(kAudioRate, AUDIO_S16SYS, 2, 1024) < 0) {
-        error = Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    } else {
-        ok = true;
-    }
-    if (!ok) {
-        Log::Line("Audio: no audio device (" + error + "), sound is off");
+        Log::Line(std::string("Audio: no audio device (") + SDL_GetError() + "), sound is off");
         return std::make_unique<NullAudioDevice>();
+    }
+    if (Mix_OpenAudio(kAudioRate, AUDIO_S16SYS, 2, 1024) < 0) {
+        Log::Line(std::string("Audio: no audio device (") + Mix_GetError() + "), sound is off");
+        return std::make_unique<UnopenedAudioDevice>();
     }
     auto device = std::make_unique<MixerAudioDevice>();
     const char* driver = SDL_GetCurrentAudioDriver();

@@ -6,7 +6,7 @@
 
 namespace eng {
 
-// Mono 16-bit PCM at kAudioRate; clips are synthesised, not loaded.
+// Mono 16-bit PCM at kAudioRate; clips are synthesised at build time, not loaded.
 constexpr int kAudioRate = 44100;
 
 struct AudioClip {
@@ -64,7 +64,7 @@ class NullAudioDevice : public AudioDevice {
 // Opens SDL_mixer; on failure logs one line and returns a NullAudioDevice.
 std::unique_ptr<AudioDevice> CreateAudioDevice();
 
-// The game's clips, synthesised: "tap", "move", "combo", "background_music".
-std::vector<AudioClip> SynthesizeGameClips();
+// The game's clips, synthesised by the build: "tap", "move", "combo", "background_music".
+std::vector<AudioClip> PrebuiltGameClips();
 
 }  // namespace eng
