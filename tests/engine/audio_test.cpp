@@ -1,11 +1,13 @@
 #include "engine/audio/Audio.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -208,13 +210,15 @@ TEST(AudioDevice, FallsBackToNullWithOneLogLineWhenNoDeviceOpens) {
 
 // The dummy driver mixes without hardware, so the mixer path runs on CI too.
 TEST(AudioDevice, MixerDevicePlaysPausesAndStops) {
+    // Declared first: sounds play from their clips' samples, so clips outlive the device.
+    AudioClip loop{"loop", std::vector<int16_t>(kAudioRate)};
+    for (size_t i = 0; i < loop.samples.size(); ++i) loop.samples[i] = int16_t(i * 7919);
+    AudioClip empty{"empty", {}};
     ScopedEnv env("SDL_AUDIODRIVER", "dummy");
     std::unique_ptr<AudioDevice> d;
     CaptureLog([&] { d = CreateAudioDevice(); });
     if (d->IsNull()) GTEST_SKIP() << "the dummy audio driver did not open";
 
-    AudioClip loop{"loop", std::vector<int16_t>(kAudioRate, 1000)};
-    AudioClip empty{"empty", {}};
     SourceId a = d->CreateSource();
     SourceId b = d->CreateSource();
     SourceId c = d->CreateSource();
@@ -225,6 +229,20 @@ TEST(AudioDevice, MixerDevicePlaysPausesAndStops) {
 
     d->Play(a);
     EXPECT_TRUE(d->IsPlaying(a));
+    // The mixer runs in the clips' format and gets the clip sample for sample (source i is
+    // mixer channel i).
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_NE(Mix_QuerySpec(&freq, &format, &channels), 0);
+    EXPECT_EQ(freq, kAudioRate);
+    EXPECT_EQ(format, AUDIO_S16SYS);
+    EXPECT_EQ(channels, 1);
+    const Mix_Chunk* chunk = Mix_GetChunk(a);
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_EQ(chunk->alen, loop.samples.size() * sizeof(int16_t));
+    std::vector<int16_t> played(loop.samples.size());
+    std::memcpy(played.data(), chunk->abuf, chunk->alen);
+    EXPECT_EQ(played, loop.samples);
     d->Pause(a);
     EXPECT_FALSE(d->IsPlaying(a));
     d->Play(a);
