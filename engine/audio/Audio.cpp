@@ -197,8 +197,7 @@ std::unique_ptr<AudioDevice> CreateAudioDevice() {
     const char* driver = SDL_GetCurrentAudioDriver();
     Log::Line(std::string("Audio: ") + (driver ? driver : "?") + " driver, " +
               std::to_string(kAudioRate) + " Hz mono mix");
-    auto device = std::make_unique<MixerAudioDevice>();
-    return device;
+    return std::make_unique<MixerAudioDevice>();
 }
 
 }  // namespace eng

@@ -22,8 +22,9 @@ class AudioDevice {
   public:
     virtual ~AudioDevice() = default;
     virtual SourceId CreateSource() = 0;
-    virtual void SetClip(SourceId s, const AudioClip* clip) = 0;  // clip outlives the source
-    virtual void SetVolume(SourceId s, float v) = 0;              // 0..1
+    // The clip outlives the source: it plays from the clip's own samples.
+    virtual void SetClip(SourceId s, const AudioClip* clip) = 0;
+    virtual void SetVolume(SourceId s, float v) = 0;  // 0..1
     virtual void SetLoop(SourceId s, bool loop) = 0;
     virtual void Play(SourceId s) = 0;  // from the start, also when already playing
     virtual void Stop(SourceId s) = 0;
