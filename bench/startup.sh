@@ -37,7 +37,7 @@ median() {
     sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-once() {  # once NAME: one start-up, appended to $tmp/NAME
+once() {  # once bare|game: one start-up, in ms, on stdout
     case $1 in
         bare) set -- "$bin/ringmerge_bare" ;;
         game) set -- "$bin/ringmerge" --data-dir "$tmp/data" ;;
