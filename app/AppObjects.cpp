@@ -11,7 +11,7 @@ namespace {
 
 // Made once and kept for the app run: sources hold pointers to them.
 const std::vector<eng::AudioClip>& GameClips() {
-    static const std::vector<eng::AudioClip> clips = eng::SynthesizeGameClips();
+    static const std::vector<eng::AudioClip> clips = eng::PrebuiltGameClips();
     return clips;
 }
 

@@ -1,11 +1,14 @@
 // Figures, not assertions: engine step cost and start-up time.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <string>
 #include <vector>
 
-#include "app/Showcase.h"
+#include "bench/FirstFrame.h"
 #include "engine/Components.h"
 #include "engine/Engine.h"
 
@@ -52,23 +55,43 @@ static void BenchEndTweens() {
                 Ms(Clock::now() - t0));
 }
 
+// The game itself, from process creation to its first presented frame, as a player waits.
 static void BenchStartup() {
-    const auto t0 = Clock::now();
-    try {
-        eng::SdlRendererOptions ro;
-        ro.offscreen =
-            std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr;
-        eng::Engine e(eng::CreateSdlRenderer(ro));
-        BuildShowcase(e);
-        e.Step(1.0 / 60);  // the first presented frame
-        std::printf("Start-up to first presented frame (%s): %.1f ms\n",
-                    ro.offscreen ? "offscreen" : "window", Ms(Clock::now() - t0));
-    } catch (const std::exception& ex) {
-        std::printf("Start-up: no renderer (%s)\n", ex.what());
+    std::error_code ec;
+    const std::filesystem::path game =
+        std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "ringmerge";
+    char dataDir[] = "/tmp/ringmerge-bench-XXXXXX";
+    if (!mkdtemp(dataDir)) {
+        std::printf("Start-up: no temporary data folder\n");
+        return;
     }
+    const bool offscreen =
+        std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr;
+    if (offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::vector<double> runs;
+    for (int i = 0; i < 6; ++i) {
+        auto ms = MsToFirstFrame({game.string(), "--data-dir", dataDir});
+        if (!ms) break;
+        if (i > 0) runs.push_back(*ms);  // the first one warms the file cache
+    }
+    std::filesystem::remove_all(dataDir);
+    if (runs.empty()) {
+        std::printf("Start-up: %s did not present a frame\n", game.c_str());
+        return;
+    }
+    std::sort(runs.begin(), runs.end());
+    std::printf("Start-up to first presented frame (%s, median of %zu): %.1f ms\n",
+                offscreen ? "offscreen" : "window", runs.size(), runs[runs.size() / 2]);
 }
 
-int main() {
+int main(int argc, char** argv) {
+    // --first-frame PROGRAM [ARGS...]: one start-up of PROGRAM in milliseconds (bench/startup.sh).
+    if (argc >= 3 && std::string(argv[1]) == "--first-frame") {
+        auto ms = MsToFirstFrame(std::vector<std::string>(argv + 2, argv + argc));
+        if (!ms) return 1;
+        std::printf("%.2f\n", *ms);
+        return 0;
+    }
     BenchStep();
     BenchEndTweens();
     BenchStartup();

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <unordered_map>
 
 #include "engine/Log.h"
@@ -76,11 +75,11 @@ bool NullAudioDevice::IsPlaying(SourceId s) const {
 
 namespace {
 
-// Mixer channel i belongs to source i. Only one of these is open at a time.
+// Mixer channel i belongs to source i. Only one of these is open at a time. The mixer runs in
+// the clips' own format and SDL converts its output for the hardware, so a sound plays straight
+// from its clip's samples: nothing is copied or converted when it first plays.
 class MixerAudioDevice : public AudioDevice {
   public:
-    MixerAudioDevice() { Mix_QuerySpec(&freq_, &format_, &channels_); }
-
     ~MixerAudioDevice() override {
         Mix_HaltChannel(-1);
         for (auto& [clip, cached] : chunks_) Mix_FreeChunk(cached.chunk);
@@ -136,17 +135,13 @@ class MixerAudioDevice : public AudioDevice {
         return Valid(s) && Mix_Playing(s) && !Mix_Paused(s);
     }
 
-    int Rate() const { return freq_; }
-    int Channels() const { return channels_; }
-
   private:
     struct SourceState {
         const AudioClip* clip = nullptr;
         bool loop = false;
     };
     struct Cached {
-        Mix_Chunk* chunk = nullptr;
-        std::vector<Uint8> data;  // the chunk points into this
+        Mix_Chunk* chunk = nullptr;  // reads the clip's samples in place
         const int16_t* from = nullptr;
         size_t count = 0;
     };
@@ -165,70 +160,44 @@ class MixerAudioDevice : public AudioDevice {
             Mix_FreeChunk(c.chunk);
             chunks_.erase(it);
         }
-        Cached& c = chunks_[clip];
-        c.from = clip->samples.data();
-        c.count = clip->samples.size();
-        if (!Convert(clip->samples, c.data) ||
-            !(c.chunk = Mix_QuickLoad_RAW(c.data.data(), Uint32(c.data.size())))) {
-            Log::Line("Audio: cannot prepare " + clip->name + " (" + SDL_GetError() + ")");
-            chunks_.erase(clip);
+        Mix_Chunk* chunk =
+            Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(const_cast<int16_t*>(clip->samples.data())),
+                              Uint32(clip->samples.size() * sizeof(int16_t)));
+        if (!chunk) {
+            Log::Line("Audio: cannot prepare " + clip->name + " (" + Mix_GetError() + ")");
             return nullptr;
         }
-        return c.chunk;
+        chunks_[clip] = {chunk, clip->samples.data(), clip->samples.size()};
+        return chunk;
     }
 
-    // The mixer does not convert raw chunks, so build them in its output format.
-    bool Convert(const std::vector<int16_t>& in, std::vector<Uint8>& out) const {
-        const int bytes = int(in.size() * sizeof(int16_t));
-        if (freq_ == kAudioRate && format_ == AUDIO_S16SYS && channels_ == 1) {
-            out.resize(bytes);
-            std::memcpy(out.data(), in.data(), bytes);
-            return true;
-        }
-        SDL_AudioStream* st =
-            SDL_NewAudioStream(AUDIO_S16SYS, 1, kAudioRate, format_, Uint8(channels_), freq_);
-        if (!st) return false;
-        bool ok = SDL_AudioStreamPut(st, in.data(), bytes) == 0 && SDL_AudioStreamFlush(st) == 0;
-        if (ok) {
-            out.resize(SDL_AudioStreamAvailable(st));
-            int got = SDL_AudioStreamGet(st, out.data(), int(out.size()));
-            ok = got >= 0;
-            if (ok) out.resize(got);
-        }
-        SDL_FreeAudioStream(st);
-        return ok && !out.empty();
-    }
-
-    int freq_ = kAudioRate;
-    Uint16 format_ = AUDIO_S16SYS;
-    int channels_ = 2;
     std::vector<SourceState> sources_;
     std::unordered_map<const AudioClip*, Cached> chunks_;
+};
+
+// Silent, but keeps SDL's audio subsystem until the run ends: quitting it waits for the
+// driver's device thread (ALSA's wakes every 100 ms), which would hold up the first frame.
+class UnopenedAudioDevice : public NullAudioDevice {
+  public:
+    ~UnopenedAudioDevice() override { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
 };
 
 }  // namespace
 
 std::unique_ptr<AudioDevice> CreateAudioDevice() {
-    bool ok = false;
-    std::string error;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
-        error = SDL_GetError();
-    } else if (Mix_OpenAudio(kAudioRate, AUDIO_S16SYS, 2, 1024) < 0) {
-        error = Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    } else {
-        ok = true;
-    }
-    if (!ok) {
-        Log::Line("Audio: no audio device (" + error + "), sound is off");
+        Log::Line(std::string("Audio: no audio device (") + SDL_GetError() + "), sound is off");
         return std::make_unique<NullAudioDevice>();
     }
-    auto device = std::make_unique<MixerAudioDevice>();
+    // No format changes allowed: SDL then converts for the hardware as it plays.
+    if (Mix_OpenAudioDevice(kAudioRate, AUDIO_S16SYS, 1, 1024, nullptr, 0) < 0) {
+        Log::Line(std::string("Audio: no audio device (") + Mix_GetError() + "), sound is off");
+        return std::make_unique<UnopenedAudioDevice>();
+    }
     const char* driver = SDL_GetCurrentAudioDriver();
     Log::Line(std::string("Audio: ") + (driver ? driver : "?") + " driver, " +
-              std::to_string(device->Rate()) + " Hz, " + std::to_string(device->Channels()) +
-              " channels");
-    return device;
+              std::to_string(kAudioRate) + " Hz mono mix");
+    return std::make_unique<MixerAudioDevice>();
 }
 
 }  // namespace eng

@@ -6,7 +6,7 @@
 
 namespace eng {
 
-// Mono 16-bit PCM at kAudioRate; clips are synthesised, not loaded.
+// Mono 16-bit PCM at kAudioRate; clips are synthesised at build time, not loaded.
 constexpr int kAudioRate = 44100;
 
 struct AudioClip {
@@ -22,8 +22,9 @@ class AudioDevice {
   public:
     virtual ~AudioDevice() = default;
     virtual SourceId CreateSource() = 0;
-    virtual void SetClip(SourceId s, const AudioClip* clip) = 0;  // clip outlives the source
-    virtual void SetVolume(SourceId s, float v) = 0;              // 0..1
+    // The clip outlives the source: it plays from the clip's own samples.
+    virtual void SetClip(SourceId s, const AudioClip* clip) = 0;
+    virtual void SetVolume(SourceId s, float v) = 0;  // 0..1
     virtual void SetLoop(SourceId s, bool loop) = 0;
     virtual void Play(SourceId s) = 0;  // from the start, also when already playing
     virtual void Stop(SourceId s) = 0;
@@ -64,7 +65,7 @@ class NullAudioDevice : public AudioDevice {
 // Opens SDL_mixer; on failure logs one line and returns a NullAudioDevice.
 std::unique_ptr<AudioDevice> CreateAudioDevice();
 
-// The game's clips, synthesised: "tap", "move", "combo", "background_music".
-std::vector<AudioClip> SynthesizeGameClips();
+// The game's clips, synthesised by the build: "tap", "move", "combo", "background_music".
+std::vector<AudioClip> PrebuiltGameClips();
 
 }  // namespace eng

@@ -1,15 +1,19 @@
 #include "engine/audio/Audio.h"
 
+#include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/Log.h"
+#include "engine/audio/synth/Synth.h"
 
 namespace eng {
 namespace {
@@ -72,7 +76,8 @@ TEST(AudioNullDevice, IgnoresInvalidSources) {
 
 class AudioSynth : public testing::Test {
   protected:
-    static void SetUpTestSuite() { clips_ = new std::vector<AudioClip>(SynthesizeGameClips()); }
+    // The clips as the game ships them, embedded by the build.
+    static void SetUpTestSuite() { clips_ = new std::vector<AudioClip>(PrebuiltGameClips()); }
     static void TearDownTestSuite() {
         delete clips_;
         clips_ = nullptr;
@@ -136,12 +141,14 @@ TEST_F(AudioSynth, MusicLoopsWithoutAJump) {
     EXPECT_GT(rms(s.size() - kAudioRate, kAudioRate / 2), 300.0);
 }
 
-TEST_F(AudioSynth, IsDeterministic) {
-    std::vector<AudioClip> again = SynthesizeGameClips();
-    ASSERT_EQ(again.size(), clips_->size());
-    for (size_t i = 0; i < again.size(); ++i) {
-        SCOPED_TRACE(again[i].name);
-        EXPECT_EQ(again[i].samples, (*clips_)[i].samples);
+// The build made them in another process: same names, order and every sample.
+TEST_F(AudioSynth, ShippedClipsAreExactlyTheSynthesis) {
+    std::vector<AudioClip> fresh = SynthesizeGameClips();
+    ASSERT_EQ(fresh.size(), clips_->size());
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        SCOPED_TRACE(fresh[i].name);
+        EXPECT_EQ((*clips_)[i].name, fresh[i].name);
+        EXPECT_EQ((*clips_)[i].samples, fresh[i].samples);
     }
 }
 
@@ -172,25 +179,46 @@ std::vector<std::string> CaptureLog(const std::function<void()>& body) {
     return lines;
 }
 
-TEST(AudioDevice, FallsBackToNullWithOneLogLineWhenNoDriverOpens) {
-    ScopedEnv env("SDL_AUDIODRIVER", "nonexistent");
-    std::unique_ptr<AudioDevice> d;
-    auto lines = CaptureLog([&] { d = CreateAudioDevice(); });
-    ASSERT_NE(d, nullptr);
-    EXPECT_TRUE(d->IsNull());
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("sound is off"), std::string::npos) << lines[0];
+TEST(AudioDevice, FallsBackToNullWithOneLogLineWhenNoDeviceOpens) {
+    struct Case {
+        const char* driver;
+        const char* file;     // where the disk driver would write
+        bool holdsSubsystem;  // until the device goes
+    };
+    const Case cases[] = {
+        {"nonexistent", "", false},
+        // The disk driver starts, but cannot open a device in a missing folder. Quitting the
+        // subsystem then waits for the driver's thread, which belongs to the end of the run.
+        {"disk", "/nonexistent/ringmerge/audio.raw", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
+        ScopedEnv file("SDL_DISKAUDIOFILE", c.file);
+        ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        std::unique_ptr<AudioDevice> d;
+        auto lines = CaptureLog([&] { d = CreateAudioDevice(); });
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->IsNull());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("sound is off"), std::string::npos) << lines[0];
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO) != 0, c.holdsSubsystem);
+        d.reset();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    }
 }
 
 // The dummy driver mixes without hardware, so the mixer path runs on CI too.
 TEST(AudioDevice, MixerDevicePlaysPausesAndStops) {
+    // Declared first: sounds play from their clips' samples, so clips outlive the device.
+    AudioClip loop{"loop", std::vector<int16_t>(kAudioRate)};
+    for (size_t i = 0; i < loop.samples.size(); ++i) loop.samples[i] = int16_t(i * 7919);
+    AudioClip empty{"empty", {}};
     ScopedEnv env("SDL_AUDIODRIVER", "dummy");
     std::unique_ptr<AudioDevice> d;
     CaptureLog([&] { d = CreateAudioDevice(); });
     if (d->IsNull()) GTEST_SKIP() << "the dummy audio driver did not open";
 
-    AudioClip loop{"loop", std::vector<int16_t>(kAudioRate, 1000)};
-    AudioClip empty{"empty", {}};
     SourceId a = d->CreateSource();
     SourceId b = d->CreateSource();
     SourceId c = d->CreateSource();
@@ -201,6 +229,20 @@ TEST(AudioDevice, MixerDevicePlaysPausesAndStops) {
 
     d->Play(a);
     EXPECT_TRUE(d->IsPlaying(a));
+    // The mixer runs in the clips' format and gets the clip sample for sample (source i is
+    // mixer channel i).
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_NE(Mix_QuerySpec(&freq, &format, &channels), 0);
+    EXPECT_EQ(freq, kAudioRate);
+    EXPECT_EQ(format, AUDIO_S16SYS);
+    EXPECT_EQ(channels, 1);
+    const Mix_Chunk* chunk = Mix_GetChunk(a);
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_EQ(chunk->alen, loop.samples.size() * sizeof(int16_t));
+    std::vector<int16_t> played(loop.samples.size());
+    std::memcpy(played.data(), chunk->abuf, chunk->alen);
+    EXPECT_EQ(played, loop.samples);
     d->Pause(a);
     EXPECT_FALSE(d->IsPlaying(a));
     d->Play(a);

@@ -1,10 +1,10 @@
+#include "engine/audio/synth/Synth.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
-
-#include "engine/audio/Audio.h"
 
 namespace eng {
 namespace {
