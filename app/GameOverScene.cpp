@@ -148,6 +148,7 @@ GameOver* BuildGameOverScene(Engine& e) {
                                                 Color::White()};
     screen->xpButtonText = caption;
     screen->doubleXP = dxp;
+    dxp->tint = Color::White();  // the picture carries the colour
     screen->doubleXPSprites = {Sprite{"ui_rounded", ui::RoundedPicture(), ui::colour::kPrimary},
                                Sprite{"ui_rounded", ui::RoundedPicture(), ui::colour::kNeutral}};
 

@@ -56,8 +56,11 @@ Template MakeWaveTemplate() {
 
 ButtonToggle* Switch(Engine& e, GameObject* parent, const std::string& name, Vec2 at, IconShape on,
                      IconShape off, Button** button) {
-    *button = ui::IconButton(e, parent, name, at, 170, on, ui::colour::kNeutral);
+    // The toggle's own icon is 200 px; the button is drawn at half size around it.
+    constexpr float kScale = 0.5f;
+    *button = ui::IconButton(e, parent, name, at, 170 / kScale, on, ui::colour::kNeutral);
     GameObject* o = &(*button)->gameObject();
+    o->SetLocalScale({kScale, kScale, 1});
     // The toggle draws its own icon; the button's fixed one goes.
     if (GameObject* fixed = o->FindChild("Icon")) e.Destroy(fixed);
     auto* t = o->AddComponent<ButtonToggle>();
@@ -137,18 +140,18 @@ void BuildPause(Engine& e, GameScene& g) {
     dim->sprite = {"plain", -1, Color::White()};
     dim->gameObject().GetComponent<Widget>()->raycastTarget = true;  // the round behind rests
 
-    Image* box = ui::Panel(e, lo, "Box", {0, 120}, {820, 760}, ui::colour::kPanel);
-    ui::Text(e, &box->gameObject(), "Title", {0, 280}, {700, 110}, ui::type::kTitle, "PAUSED");
+    Image* box = ui::Panel(e, lo, "Box", {0, 40}, {820, 820}, ui::colour::kPanel);
+    ui::Text(e, &box->gameObject(), "Title", {0, 300}, {700, 110}, ui::type::kTitle, "PAUSED");
     g.resumeButton =
-        ui::IconButton(e, lo, "Resume", {0, 60}, 240, IconShape::Play, ui::colour::kGood);
+        ui::IconButton(e, lo, "Resume", {0, 110}, 240, IconShape::Play, ui::colour::kGood);
     Button* soundButton = nullptr;
     Button* musicButton = nullptr;
     g.pause->sound =
-        Switch(e, lo, "Sound", {-230, -160}, IconShape::SoundOn, IconShape::SoundOff, &soundButton);
+        Switch(e, lo, "Sound", {-230, -150}, IconShape::SoundOn, IconShape::SoundOff, &soundButton);
     g.pause->music =
-        Switch(e, lo, "Music", {0, -160}, IconShape::MusicOn, IconShape::MusicOff, &musicButton);
+        Switch(e, lo, "Music", {0, -150}, IconShape::MusicOn, IconShape::MusicOff, &musicButton);
     g.quitButton =
-        ui::IconButton(e, lo, "Quit", {230, -160}, 170, IconShape::Home, ui::colour::kPrimary);
+        ui::IconButton(e, lo, "Quit", {230, -150}, 170, IconShape::Home, ui::colour::kPrimary);
     g.pause->contour = g.board.contour;
 
     const Ref<Pause> p = g.pause;

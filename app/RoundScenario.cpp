@@ -106,12 +106,13 @@ int RunRound(eng::Engine& engine, const RoundPlan& plan, std::ostream& out,
     GameSettings::settings->level(plan.level);
     GameManager::instance->gameMode = plan.mode;
 
-    double t0 = 0;
+    double t0 = 0, u0 = 0;
     Recorder rec(engine, t0);
     bool filled = false;
     const auto sceneToken = engine.sceneLoaded.Subscribe([&](const std::string& name) {
         if (name == "GameScene") {
             t0 = engine.time.time;
+            u0 = engine.time.unscaledTime;
             rec.Attach();
             if (NextObject* next = engine.FindComponent<NextObject>())
                 next->plannedNumbers.assign(plan.orbs.begin(), plan.orbs.end());
@@ -165,7 +166,8 @@ int RunRound(eng::Engine& engine, const RoundPlan& plan, std::ostream& out,
         engine.Step(kDt);
         if (engine.ActiveScene() == "GameScene") rec.SnapshotHud();
         rec.PollExperience();
-        if (afterStep) afterStep(engine.time.time - t0);
+        // Real seconds: game time stands still while the pause panel is open.
+        if (afterStep) afterStep(engine.time.unscaledTime - u0);
     }
     engine.sceneLoaded.Unsubscribe(sceneToken);
 

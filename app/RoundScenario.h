@@ -26,6 +26,7 @@ struct RoundPlan {
 };
 
 // Runs the round in `engine` (which must have no scenes yet) on the data folder in use;
-// prints the result as JSON on out. 0 when it ran.
+// prints the result as JSON on out. 0 when it ran. afterStep gets the real seconds since
+// "GameScene" started, pauses included.
 int RunRound(eng::Engine& engine, const RoundPlan& plan, std::ostream& out,
              const std::function<void(double gameTime)>& afterStep);
