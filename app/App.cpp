@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/AppObjects.h"
+#include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/GameArt.h"
 #include "app/GameOverScene.h"
@@ -51,7 +52,7 @@ void RegisterScenes(eng::Engine& e) {
 
 namespace {
 
-int RunLoop(eng::Engine& e, const Options& o) {
+int RunLoop(eng::Engine& e, const Options& o, Autoplay* bot) {
     if (!o.screenshot.empty()) {
         // Exact steps up to the requested game time; each step renders.
         while (e.time.time + 1e-9 < o.at && !e.quitRequested)
@@ -65,8 +66,13 @@ int RunLoop(eng::Engine& e, const Options& o) {
         return 0;
     }
     if (o.headless) {
-        for (long f = 0; (o.frames < 0 || f < o.frames) && !e.quitRequested; ++f)
+        for (long f = 0; (o.frames < 0 || f < o.frames) && !e.quitRequested; ++f) {
             e.Step(kHeadlessDt);
+            if (bot) {
+                bot->AfterStep();
+                if (bot->done()) break;
+            }
+        }
         return 0;
     }
     using Clock = std::chrono::steady_clock;
@@ -80,6 +86,10 @@ int RunLoop(eng::Engine& e, const Options& o) {
         const double dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, 0.1);
         last = now;
         e.Step(dt);  // presenting waits for vsync where the driver has it
+        if (bot) {
+            bot->AfterStep();
+            if (bot->done()) break;
+        }
         if (!presented) {
             presented = true;
             eng::Log::Line("First frame presented");  // bench/startup.sh times start-up to this
@@ -179,5 +189,13 @@ int RunApp(int argc, char** argv) {
     }
     RegisterScenes(engine);
     engine.LoadScene("MainMenu");
-    return RunLoop(engine, o);
+    std::unique_ptr<Autoplay> bot;
+    if (o.autoplay > 0) {
+        const auto modes = o.mode == "Infinity" ? Autoplay::Modes::Infinity
+                           : o.mode == "Mixed"  ? Autoplay::Modes::Mixed
+                                                : Autoplay::Modes::Classic;
+        bot = std::make_unique<Autoplay>(engine, int(o.autoplay), modes, o.seed.value_or(1),
+                                         std::cout);
+    }
+    return RunLoop(engine, o, bot.get());
 }

@@ -35,6 +35,10 @@ std::string Usage() {
            "  --screenshot FILE      render offscreen and write a PNG, then exit\n"
            "  --at SECONDS           with --screenshot: game time of the shot (default 2)\n"
            "  --scenario FILE        play a board scenario (JSON) and print the result\n"
+           "  --autoplay N           a bot plays N rounds (menu, round, game over, again) and\n"
+           "                         prints one JSON line per round; with --headless as fast\n"
+           "                         as possible, else in the window at normal speed\n"
+           "  --mode MODE            with --autoplay: Classic (default), Infinity or Mixed\n"
            "  --print-settings       print the settings record as JSON and exit\n";
 }
 
@@ -94,6 +98,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!ParseDouble(v, o.at) || o.at < 0 || o.at > 3600)
                 r.error = "--at wants seconds of game time, not '" + v + "'";
             o.atGiven = true;
+        } else if (a == "--autoplay") {
+            if (!value(v)) break;
+            if (!ParseLong(v, o.autoplay) || o.autoplay < 1 || o.autoplay > 100000)
+                r.error = "--autoplay wants a number of rounds from 1 to 100000, not '" + v + "'";
+        } else if (a == "--mode") {
+            if (!value(o.mode)) break;
+            o.modeGiven = true;
+            if (o.mode != "Classic" && o.mode != "Infinity" && o.mode != "Mixed")
+                r.error = "--mode wants Classic, Infinity or Mixed, not '" + o.mode + "'";
         } else if (a == "--scenario") {
             if (!value(o.scenario)) break;
             if (o.scenario.empty()) r.error = "--scenario wants a file";
@@ -104,5 +117,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (r.error.empty() && o.atGiven && o.screenshot.empty()) r.error = "--at needs --screenshot";
     if (r.error.empty() && o.frames >= 0 && !o.headless) r.error = "--frames needs --headless";
+    if (r.error.empty() && o.modeGiven && o.autoplay == 0) r.error = "--mode needs --autoplay";
+    if (r.error.empty() && o.autoplay > 0 && (!o.scenario.empty() || !o.screenshot.empty()))
+        r.error =
+            "--autoplay plays rounds of its own; it does not go with --scenario or --screenshot";
     return r;
 }

@@ -19,6 +19,9 @@ struct Options {
     bool atGiven = false;
     std::string scenario;
     bool printSettings = false;
+    long autoplay = 0;             // rounds the bot plays; 0: a player plays
+    std::string mode = "Classic";  // the bot's rounds: Classic, Infinity or Mixed
+    bool modeGiven = false;
 };
 
 struct ParseResult {

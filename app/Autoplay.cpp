@@ -1,0 +1,170 @@
+#include "app/Autoplay.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <vector>
+
+#include "board/Circle.h"
+#include "board/GameLevel.h"
+#include "engine/Components.h"
+#include "engine/Engine.h"
+#include "play/CircleColor.h"
+#include "play/GamePlay.h"
+#include "play/PivotRotation.h"
+#include "progress/GameSettings.h"
+#include "progress/LevelXP.h"
+#include "screens/Continue.h"
+#include "services/GameManager.h"
+
+namespace {
+// A tap on the background, clear of every control.
+constexpr eng::Vec2 kTapPoint{540, 700};
+
+const char* ModeName(GameManager::GamePlayMode m) {
+    return m == GameManager::GamePlayMode::Infinity ? "Infinity" : "Classic";
+}
+}  // namespace
+
+Autoplay::Autoplay(eng::Engine& e, int rounds, Modes modes, uint64_t seed, std::ostream& out)
+    : e_(e), rounds_(rounds), modes_(modes), out_(out), rng_(seed) {
+    sceneToken_ = e_.sceneLoaded.Subscribe([this](const std::string& n) { OnScene(n); });
+}
+
+Autoplay::~Autoplay() {
+    e_.sceneLoaded.Unsubscribe(sceneToken_);
+}
+
+bool Autoplay::WouldMatch(const Circle* slot, int32_t number) {
+    if (!slot) return false;
+    std::vector<const Circle*> seen{slot}, todo{slot};
+    int group = 0;
+    while (!todo.empty()) {
+        const Circle* c = todo.back();
+        todo.pop_back();
+        for (const auto& n : c->neighbors) {
+            const Circle* k = n.Get();
+            if (!k || std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
+            seen.push_back(k);
+            if (k->GetChildNumber() != number) continue;
+            ++group;
+            todo.push_back(k);
+        }
+    }
+    return group >= 2;
+}
+
+void Autoplay::OnScene(const std::string& name) {
+    sceneStart_ = e_.time.unscaledTime;
+    acted_ = false;
+    if (name != "GameScene") return;
+    round_ = {};
+    round_.mode = GameManager::instance ? ModeName(GameManager::instance->gameMode) : "Classic";
+    round_.start = e_.time.time;
+    ended_ = false;
+    aimSince_ = -1;
+    GamePlay* play = e_.FindComponent<GamePlay>();
+    if (!play) return;
+    const eng::ObjectRef owner = play->gameObject().ref();
+    play->shotFired.Subscribe(
+        [this](CircleColor*, Circle* slot) {
+            if (slot) ++round_.shots;
+        },
+        owner);
+    play->numberDoubled.Subscribe([this](CircleColor*, int32_t) { ++round_.merges; }, owner);
+    play->roundEnded.Subscribe(
+        [this](GamePlay::GameOverType t) {
+            ended_ = true;
+            round_.end = t == GamePlay::GameOverType::SlotsFull ? "SlotsFull" : "LapsFinshed";
+            round_.seconds = e_.time.time - round_.start;
+        },
+        owner);
+}
+
+void Autoplay::Press(const std::string& buttonName) {
+    if (eng::GameObject* o = e_.Find(buttonName))
+        if (auto* b = o->GetComponent<eng::Button>()) {
+            acted_ = true;
+            b->onClick.Invoke();
+        }
+}
+
+void Autoplay::AfterStep() {
+    if (done()) return;
+    const std::string& scene = e_.ActiveScene();
+    if (scene == "MainMenu")
+        Menu();
+    else if (scene == "GameScene")
+        Round();
+    else if (scene == "GameOver")
+        GameOver();
+}
+
+bool Autoplay::NextIsInfinity() const {
+    return modes_ == Modes::Infinity || (modes_ == Modes::Mixed && done_ % 2 == 1);
+}
+
+void Autoplay::Menu() {
+    // A moment to look at the menu, as a player would.
+    if (acted_ || e_.time.unscaledTime - sceneStart_ < 0.5) return;
+    Press(NextIsInfinity() ? "Infinity" : "Classic");
+}
+
+void Autoplay::Round() {
+    GamePlay* play = e_.FindComponent<GamePlay>();
+    PivotRotation* pivot = e_.FindComponent<PivotRotation>();
+    GameLevel* level = e_.FindComponent<GameLevel>();
+    if (!play || !pivot || !level || ended_) return;
+    round_.longest = std::max(round_.longest, int(play->currentCombo()));
+    if (!pivot->play()) {
+        aimSince_ = -1;
+        return;
+    }
+    const double now = e_.time.time;
+    if (aimSince_ < 0) {
+        aimSince_ = now;
+        patience_ = std::uniform_real_distribution<double>(0.3, 1.8)(rng_);
+    }
+    if (round_.mode == "Infinity" && round_.shots >= kInfinityShots) {
+        // The launcher turns again: the last cascade is over. End as a round ends.
+        ended_ = true;
+        round_.end = "ShotLimit";
+        round_.seconds = now - round_.start;
+        if (GameManager::instance) GameManager::instance->StopRecord();
+        if (Continue* c = play->continueScript.Get()) c->OnCancel();
+        return;
+    }
+    CircleColor* orb = pivot->currentOrb();
+    const Circle* slot = orb ? level->IntersectingCircleFor(orb) : nullptr;
+    // Fire when the orb would merge where it lands; otherwise after a while anyway.
+    if ((slot && WouldMatch(slot, orb->number())) || now - aimSince_ >= patience_) {
+        e_.Tap(kTapPoint);
+        aimSince_ = -1;
+    }
+}
+
+void Autoplay::GameOver() {
+    if (acted_) return;
+    if (round_.score == 0 && GameSettings::settings)
+        round_.score = GameSettings::settings->currscore;
+    const LevelXP* xp = e_.FindComponent<LevelXP>();
+    // The award is written before the next round starts.
+    if (e_.time.unscaledTime - sceneStart_ < 2.5 || (xp && xp->busy())) return;
+    nlohmann::ordered_json line;
+    line["round"] = done_ + 1;
+    line["mode"] = round_.mode;
+    line["score"] = round_.score;
+    line["shots"] = round_.shots;
+    line["merges"] = round_.merges;
+    line["longestCascade"] = round_.longest;
+    line["end"] = round_.end;
+    line["seconds"] = round_.seconds;
+    out_ << line.dump() << std::endl;
+    ++done_;
+    if (done()) {
+        acted_ = true;
+        return;
+    }
+    // Play again; a round of the other mode starts from the menu.
+    Press(NextIsInfinity() == (round_.mode == "Infinity") ? "Restart" : "Menu");
+}
