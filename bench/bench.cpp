@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/FirstFrame.h"
+#include "bench/RoundBench.h"
 #include "engine/Components.h"
 #include "engine/Engine.h"
 
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     }
     BenchStep();
     BenchEndTweens();
+    BenchRound();
     BenchStartup();
     return 0;
 }
