@@ -12,11 +12,15 @@
 #include <vector>
 
 #include "app/App.h"
+#include "app/AppObjects.h"
+#include "app/GameArt.h"
+#include "app/GameScene.h"
 #include "app/Scenario.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "play/GamePlay.h"
 #include "progress/GameData.h"
 
 using nlohmann::json;
@@ -74,7 +78,7 @@ const char* kFullBut1 = ". | 2 4 8 2 4 8 | 16 32 64 128 16 32 64 128 16 32 64 12
 
 TEST(RoundScenario, ALandingThatFillsTheBoardEndsTheRoundWithLapsLeft) {
     const RoundRun r = RunRoundJson(std::string(R"({"round": {"board": ")") + kFullBut1 +
-                               R"(", "orbs": [1024], "taps": [1.0, 3.6], "duration": 12}})");
+                                    R"(", "orbs": [1024], "taps": [1.0, 3.6], "duration": 12}})");
     ASSERT_EQ(r.rc, 0) << r.err;
     // The tap during the entrance fires nothing; the second lands in the one free slot.
     const auto fires = Events(r.out, "fire");
@@ -96,7 +100,8 @@ TEST(RoundScenario, ALandingThatFillsTheBoardEndsTheRoundWithLapsLeft) {
 
 TEST(RoundScenario, GameTimeStandsStillWhilePausedAndTheLapClockGoesOnAfter) {
     auto firstLapAt = [](const std::string& pauses) {
-        const RoundRun r = RunRoundJson(R"({"round": {"pauses": )" + pauses + R"(, "duration": 8}})");
+        const RoundRun r =
+            RunRoundJson(R"({"round": {"pauses": )" + pauses + R"(, "duration": 8}})");
         EXPECT_EQ(r.rc, 0) << r.err;
         const auto laps = Events(r.out, "lapsDidChanged");
         return laps.empty() ? -1.0 : laps[0]["t"].get<double>();
@@ -196,4 +201,42 @@ TEST(Autoplay, RoundsThroughTheRealScenesAddUpInTheStore) {
     ASSERT_TRUE(d) << error;
     EXPECT_EQ(d->playcount, 4u);
     EXPECT_EQ(d->totalscore, uint64_t(total));
+}
+
+TEST(RoundKeys, EscAndFocusLossPauseTheRoundAndEscResumesButNotOnceItEnded) {
+    TempDir dir;
+    eng::Paths::SetDataDir(dir.path);
+    eng::Log::SetQuiet(true);
+    {
+        eng::Engine e;
+        RegisterScenes(e);
+        BuildAppObjects(e, MakeOrbSprites(), DefaultConstantsPath());
+        e.LoadScene("GameScene");
+        for (int i = 0; i < 4 * 64; ++i) e.Step(1.0 / 64);
+        RoundInput* in = e.FindComponent<RoundInput>();
+        ASSERT_NE(in, nullptr);
+        auto push = [&](eng::InputEvent::Type t) {
+            e.PushInput({t, {}});
+            e.Step(1.0 / 64);
+        };
+        push(eng::InputEvent::Type::FocusLost);
+        EXPECT_TRUE(in->paused());
+        EXPECT_EQ(e.time.timeScale, 0);
+        push(eng::InputEvent::Type::FocusLost);  // already paused: stays paused
+        push(eng::InputEvent::Type::KeyPause);
+        EXPECT_FALSE(in->paused());
+        EXPECT_EQ(e.time.timeScale, 1);
+        push(eng::InputEvent::Type::KeyPause);
+        EXPECT_TRUE(in->paused());
+        push(eng::InputEvent::Type::KeyPause);
+        EXPECT_FALSE(in->paused());
+
+        // Once the round has ended the scene is on its way out: no pause any more.
+        e.FindComponent<GamePlay>()->roundEnded.Invoke(GamePlay::GameOverType::SlotsFull);
+        push(eng::InputEvent::Type::KeyPause);
+        push(eng::InputEvent::Type::FocusLost);
+        EXPECT_FALSE(in->paused());
+        EXPECT_EQ(e.time.timeScale, 1);
+    }
+    eng::Log::SetQuiet(false);
 }
