@@ -138,7 +138,9 @@ TEST(RoundScenario, AMergeScoresAndTheGameOverAwardsItAsExperience) {
     // The award comes after the screen opened, and what it wrote is what is stored.
     const double opened = Events(r.out, "scene")[1]["t"].get<double>();
     EXPECT_GT((xp.empty() ? levels : xp)[0]["t"].get<double>(), opened + 1.7);
-    if (!xp.empty()) EXPECT_EQ(xp.back()["value"], s["currxp"]);
+    if (!xp.empty()) {
+        EXPECT_EQ(xp.back()["value"], s["currxp"]);
+    }
 }
 
 TEST(RoundScenario, AMalformedRoundGetsOneClearLine) {
