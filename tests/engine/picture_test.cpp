@@ -237,7 +237,7 @@ TEST(PictureSdlRenderer, OffscreenFrameScreenshotsTheCanvasArea) {
     line.width = 12;
     line.color = Color::Rgb255(250, 200, 80);
     r->Render(
-        {QuadCmd{disc, {540, 960}, {300, 300}, 15, Color::Rgb255(235, 78, 106), 1}, text, line},
+        {QuadCmd{disc, {540, 960}, {300, 300}, 15, Color::Rgb255(235, 78, 106), 1, {}}, text, line},
         Color::Rgb255(30, 28, 48));
 
     ASSERT_TRUE(r->SaveScreenshot(path));
