@@ -16,17 +16,15 @@
 #include "app/GameArt.h"
 #include "app/GameOverScene.h"
 #include "app/GameScene.h"
+#include "app/MenuScene.h"
 #include "app/PrintSettings.h"
 #include "app/Scenario.h"
-#include "app/Showcase.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Random.h"
 #include "engine/audio/Audio.h"
-#include "screens/SoundManager.h"
 #include "services/Constants.h"
-#include "services/GameManager.h"
 
 namespace {
 
@@ -37,17 +35,10 @@ constexpr double kHeadlessDt = 1.0 / 64;  // exact in binary, so game time sums 
 void RegisterScenes(eng::Engine& e) {
     e.RegisterScene("MainMenu", [](eng::Engine& en) {
         BuildAppObjects(en, MakeOrbSprites(), DefaultConstantsPath());
-        BuildShowcase(en);
-        BuildModeButtons(en);
+        BuildMenuScene(en);
     });
     e.RegisterScene("GameScene", [](eng::Engine& en) { BuildGameScene(en); });
     e.RegisterScene("GameOver", [](eng::Engine& en) { BuildGameOverScene(en); });
-    // The menu's music; the switch in the settings decides, and a playing loop never restarts.
-    e.sceneLoaded.Subscribe([](const std::string& name) {
-        if (name != "MainMenu" || !GameManager::instance) return;
-        if (SoundManager* sm = GameManager::instance->soundManager)
-            sm->PlayMusic("background_music");
-    });
 }
 
 namespace {

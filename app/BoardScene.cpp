@@ -15,6 +15,7 @@
 #include "play/PivotRotation.h"
 #include "progress/GameHud.h"
 #include "progress/ScorePanel.h"
+#include "screens/CameraScale.h"
 
 using namespace eng;
 
@@ -143,6 +144,11 @@ BoardScene BuildBoardScene(Engine& e) {
     camObj->SetLocalPosition({0, boardlayout::kCameraY, -10});
     s.camera = camObj->AddComponent<Camera>();
     s.camera->orthographicSize = boardlayout::kCameraSize;
+    // The canvas's own shape, so orbs stay round; the window letterboxes the canvas.
+    auto* fit = camObj->AddComponent<CameraScale>();
+    fit->orthographicSize = boardlayout::kCameraSize;
+    fit->aspect = e.ScreenSize().x / e.ScreenSize().y;
+    fit->cam = s.camera;
 
     GameObject* bg = e.CreateObject("Background");
     bg->SetLocalPosition({0, boardlayout::kCameraY, 0});

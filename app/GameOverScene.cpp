@@ -5,6 +5,7 @@
 #include "app/UiKit.h"
 #include "progress/LevelXP.h"
 #include "progress/Levelingup.h"
+#include "screens/CameraScale.h"
 #include "screens/GameOver.h"
 #include "screens/SoundManager.h"
 #include "services/GameManager.h"
@@ -85,7 +86,12 @@ GameOver* BuildGameOverScene(Engine& e) {
     // World units are canvas pixels here, so the level-up burst sits where the bar is.
     GameObject* cam = e.CreateObject("Main Camera");
     cam->SetLocalPosition({s.x / 2, s.y / 2, -10});
-    cam->AddComponent<Camera>()->orthographicSize = s.y / 2;
+    auto* camera = cam->AddComponent<Camera>();
+    camera->orthographicSize = s.y / 2;
+    auto* fit = cam->AddComponent<CameraScale>();
+    fit->orthographicSize = s.y / 2;
+    fit->aspect = s.x / s.y;
+    fit->cam = camera;
     GameObject* bg = e.CreateObject("Background");
     bg->SetLocalPosition({s.x / 2, s.y / 2, 0});
     auto* bgs = bg->AddComponent<SpriteRenderer>();

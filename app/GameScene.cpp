@@ -54,22 +54,6 @@ Template MakeWaveTemplate() {
     };
 }
 
-ButtonToggle* Switch(Engine& e, GameObject* parent, const std::string& name, Vec2 at, IconShape on,
-                     IconShape off, Button** button) {
-    // The toggle's own icon is 200 px; the button is drawn at half size around it.
-    constexpr float kScale = 0.5f;
-    *button = ui::IconButton(e, parent, name, at, 170 / kScale, on, ui::colour::kNeutral);
-    GameObject* o = &(*button)->gameObject();
-    o->SetLocalScale({kScale, kScale, 1});
-    // The toggle draws its own icon; the button's fixed one goes.
-    if (GameObject* fixed = o->FindChild("Icon")) e.Destroy(fixed);
-    auto* t = o->AddComponent<ButtonToggle>();
-    t->enable = {"icon_on", ui::IconPicture(on), Color::White()};
-    t->disable = {"icon_off", ui::IconPicture(off), Color::White()};
-    t->iconColor = Color::White();
-    return t;
-}
-
 void BuildHud(Engine& e, GameScene& g) {
     BoardScene& b = g.board;
     GameObject* hudObj = &b.hud->gameObject();
@@ -146,10 +130,10 @@ void BuildPause(Engine& e, GameScene& g) {
         ui::IconButton(e, lo, "Resume", {0, 110}, 240, IconShape::Play, ui::colour::kGood);
     Button* soundButton = nullptr;
     Button* musicButton = nullptr;
-    g.pause->sound =
-        Switch(e, lo, "Sound", {-230, -150}, IconShape::SoundOn, IconShape::SoundOff, &soundButton);
-    g.pause->music =
-        Switch(e, lo, "Music", {0, -150}, IconShape::MusicOn, IconShape::MusicOff, &musicButton);
+    g.pause->sound = ui::Switch(e, lo, "Sound", {-230, -150}, 170, IconShape::SoundOn,
+                                IconShape::SoundOff, &soundButton);
+    g.pause->music = ui::Switch(e, lo, "Music", {0, -150}, 170, IconShape::MusicOn,
+                                IconShape::MusicOff, &musicButton);
     g.quitButton =
         ui::IconButton(e, lo, "Quit", {230, -150}, 170, IconShape::Home, ui::colour::kPrimary);
     g.pause->contour = g.board.contour;

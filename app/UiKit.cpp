@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "screens/ButtonToggle.h"
+
 namespace ui {
 
 using namespace eng;
@@ -81,6 +83,21 @@ Button* TextButton(Engine& e, GameObject* parent, const std::string& name, Vec2 
     Text(e, o, "Text", {}, size, px, caption);
     o->AddComponent<PressFeedback>();
     return o->AddComponent<Button>();
+}
+
+ButtonToggle* Switch(Engine& e, GameObject* parent, const std::string& name, Vec2 at,
+                     float diameter, IconShape on, IconShape off, Button** button) {
+    constexpr float kScale = 0.5f;
+    *button = IconButton(e, parent, name, at, diameter / kScale, on, colour::kNeutral);
+    GameObject* o = &(*button)->gameObject();
+    o->SetLocalScale({kScale, kScale, 1});
+    // The toggle draws its own icon; the button's fixed one goes.
+    if (GameObject* fixed = o->FindChild("Icon")) e.Destroy(fixed);
+    auto* t = o->AddComponent<ButtonToggle>();
+    t->enable = {"icon_on", IconPicture(on), Color::White()};
+    t->disable = {"icon_off", IconPicture(off), Color::White()};
+    t->iconColor = Color::White();
+    return t;
 }
 
 WidgetGroup* Layer(Engine& e, GameObject* parent, const std::string& name, float alpha,

@@ -5,6 +5,8 @@
 #include "engine/Engine.h"
 #include "engine/render/Picture.h"
 
+class ButtonToggle;
+
 // The look shared by every screen: one palette, one type scale, one button and panel style.
 // Sizes are canvas pixels on the 1080x1920 portrait canvas.
 namespace ui {
@@ -66,6 +68,10 @@ eng::Button* IconButton(eng::Engine& e, eng::GameObject* parent, const std::stri
 eng::Button* TextButton(eng::Engine& e, eng::GameObject* parent, const std::string& name,
                         eng::Vec2 at, eng::Vec2 size, const std::string& caption, eng::Color bg,
                         float px = type::kBody);
+// An on/off switch: a round button whose toggle draws its own 200 px icon, the button drawn
+// at half size around it, so `diameter` is its size on the canvas.
+ButtonToggle* Switch(eng::Engine& e, eng::GameObject* parent, const std::string& name, eng::Vec2 at,
+                     float diameter, eng::IconShape on, eng::IconShape off, eng::Button** button);
 // A full-screen layer of its own: alpha, input and interactable switches.
 eng::WidgetGroup* Layer(eng::Engine& e, eng::GameObject* parent, const std::string& name,
                         float alpha, bool interactive);

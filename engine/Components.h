@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,14 +103,28 @@ class Animator : public Component {
     std::string current_;
 };
 
+// The edges of the visible area in world units, relative to the camera's position.
+struct OrthoProjection {
+    float left = -1, right = 1, bottom = -1, top = 1;
+    float nearClip = 0.3f, farClip = 1000;
+};
+
 class Camera : public Component {
   public:
     float orthographicSize = 5;  // half the visible height in world units
+    float nearClipPlane = 0.3f, farClipPlane = 1000;
+    // When set (and not empty), it replaces the view from orthographicSize: the area fills
+    // the canvas, stretched along x or y if its shape differs.
+    std::optional<OrthoProjection> projection;
     void Awake() override;
     void OnDestroy() override;
-    float PixelsPerUnit() const;
+    float PixelsPerUnit() const;  // along y
+    Vec2 PixelsPerUnitXY() const;
     Vec2 WorldToScreen(Vec3 world) const;  // canvas px
     Vec3 ScreenToWorld(Vec2 screen) const;
+
+  private:
+    const OrthoProjection* UsableProjection() const;
 };
 
 // --- UI widgets: the object's position is the rectangle's centre in canvas px.
@@ -117,10 +132,18 @@ class Widget : public Component {
   public:
     Vec2 size{100, 100};
     bool raycastTarget = false;  // takes presses even without a button
+    Event<Vec2> onPointerDown;   // a press that this widget takes (canvas px)
     bool Contains(Vec2 p) const;
     float EffectiveAlpha() const;   // groups multiply down the tree
     bool BlockedFromInput() const;  // some group above does not block input
     bool Interactable() const;      // every group above is interactable
+};
+
+// Children of its widget are drawn only inside its rectangle, less `inset` on each side
+// (a pill's round ends, say). Presses are not cut.
+class RectMask : public Component {
+  public:
+    Vec2 inset{0, 0};
 };
 
 class WidgetGroup : public Component {

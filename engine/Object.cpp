@@ -91,6 +91,19 @@ void GameObject::SetParent(GameObject* p, bool keepWorld) {
     }
 }
 
+void GameObject::SetSiblingIndex(size_t i) {
+    if (!parent_) return;  // roots keep the order they were made in
+    auto& list = parent_->children_;
+    std::erase(list, this);
+    list.insert(list.begin() + std::ptrdiff_t(std::min(i, list.size())), this);
+}
+
+size_t GameObject::SiblingIndex() const {
+    if (!parent_) return 0;
+    const auto& list = parent_->children_;
+    return size_t(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
 GameObject* GameObject::root() {
     GameObject* o = this;
     while (o->parent_) o = o->parent_;

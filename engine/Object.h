@@ -106,6 +106,10 @@ class GameObject {
     GameObject* parent() const { return parent_; }
     const std::vector<GameObject*>& children() const { return children_; }
     void SetParent(GameObject* p, bool keepWorld = true);
+    // Moves this object to place i among its parent's children (clamped); earlier children
+    // draw first, behind later ones. A root keeps its place.
+    void SetSiblingIndex(size_t i);
+    size_t SiblingIndex() const;
     GameObject* root();
 
     // Direct child by name, or null; children by tag, in child order.

@@ -9,30 +9,49 @@ namespace eng {
 
 namespace {
 
+// World to canvas: canvas = world * scale + offset, per axis.
 struct WorldView {
-    Vec2 canvas;
-    Vec3 camPos;
-    float ppu;
-    Vec2 ToScreen(Vec3 w) const {
-        return {(w.x - camPos.x) * ppu + canvas.x / 2, (w.y - camPos.y) * ppu + canvas.y / 2};
-    }
+    Vec2 scale, offset;
+    Vec2 ToScreen(Vec3 w) const { return {w.x * scale.x + offset.x, w.y * scale.y + offset.y}; }
 };
 
 WorldView ViewOf(const Engine& e) {
-    WorldView v{e.ScreenSize(), {}, 0};
-    if (e.mainCamera) {
-        v.camPos = e.mainCamera->gameObject().position();
-        v.ppu = e.mainCamera->PixelsPerUnit();
-    } else {
-        v.ppu = v.canvas.y / 10;
+    if (const Camera* cam = e.mainCamera) {
+        const Vec2 o = cam->WorldToScreen({});
+        return {cam->PixelsPerUnitXY(), o};
     }
-    return v;
+    const Vec2 s = e.ScreenSize();
+    return {{s.y / 10, s.y / 10}, {s.x / 2, s.y / 2}};
+}
+
+struct WidgetItem {
+    GameObject* o;
+    std::optional<ClipRect> clip;
+};
+
+std::optional<ClipRect> Intersect(const std::optional<ClipRect>& a, const ClipRect& b) {
+    if (!a) return b;
+    return ClipRect{{std::max(a->min.x, b.min.x), std::max(a->min.y, b.min.y)},
+                    {std::min(a->max.x, b.max.x), std::min(a->max.y, b.max.y)}};
+}
+
+void CollectWidgets(GameObject* o, std::vector<WidgetItem>& out, std::optional<ClipRect> clip) {
+    if (!o->alive() || !o->activeSelf()) return;
+    auto* w = o->GetComponent<Widget>();
+    if (w) out.push_back({o, clip});
+    if (const auto* mask = o->GetComponent<RectMask>(); mask && w) {
+        const Vec3 c = o->position(), sc = o->lossyScale();
+        const float hx = std::max(w->size.x / 2 - mask->inset.x, 0.f) * std::fabs(sc.x);
+        const float hy = std::max(w->size.y / 2 - mask->inset.y, 0.f) * std::fabs(sc.y);
+        clip = Intersect(clip, {{c.x - hx, c.y - hy}, {c.x + hx, c.y + hy}});
+    }
+    for (auto* c : o->children()) CollectWidgets(c, out, clip);
 }
 
 void CollectWidgets(GameObject* o, std::vector<GameObject*>& out) {
-    if (!o->alive() || !o->activeSelf()) return;
-    if (o->GetComponent<Widget>()) out.push_back(o);
-    for (auto* c : o->children()) CollectWidgets(c, out);
+    std::vector<WidgetItem> items;
+    CollectWidgets(o, items, std::nullopt);
+    for (auto& it : items) out.push_back(it.o);
 }
 
 Color WithAlpha(Color c, float a) {
@@ -50,20 +69,39 @@ void Camera::Awake() {
 void Camera::OnDestroy() {
     if (gameObject().engine().mainCamera == this) gameObject().engine().mainCamera = nullptr;
 }
+const OrthoProjection* Camera::UsableProjection() const {
+    if (!projection) return nullptr;
+    const OrthoProjection& p = *projection;
+    const float w = p.right - p.left, h = p.top - p.bottom;
+    // An empty or broken area would send every point to infinity; the plain view stands.
+    if (!std::isfinite(w) || !std::isfinite(h) || w == 0 || h == 0) return nullptr;
+    return &p;
+}
 float Camera::PixelsPerUnit() const {
-    return gameObject().engine().ScreenSize().y / (2 * std::max(orthographicSize, 1e-4f));
+    return PixelsPerUnitXY().y;
+}
+Vec2 Camera::PixelsPerUnitXY() const {
+    const Vec2 s = gameObject().engine().ScreenSize();
+    if (const OrthoProjection* p = UsableProjection())
+        return {s.x / (p->right - p->left), s.y / (p->top - p->bottom)};
+    const float ppu = s.y / (2 * std::max(orthographicSize, 1e-4f));
+    return {ppu, ppu};
 }
 Vec2 Camera::WorldToScreen(Vec3 w) const {
-    Vec3 c = gameObject().position();
-    Vec2 s = gameObject().engine().ScreenSize();
-    float ppu = PixelsPerUnit();
-    return {(w.x - c.x) * ppu + s.x / 2, (w.y - c.y) * ppu + s.y / 2};
+    const Vec3 c = gameObject().position();
+    const Vec2 s = gameObject().engine().ScreenSize();
+    const Vec2 k = PixelsPerUnitXY();
+    if (const OrthoProjection* p = UsableProjection())
+        return {(w.x - c.x - p->left) * k.x, (w.y - c.y - p->bottom) * k.y};
+    return {(w.x - c.x) * k.x + s.x / 2, (w.y - c.y) * k.y + s.y / 2};
 }
-Vec3 Camera::ScreenToWorld(Vec2 p) const {
-    Vec3 c = gameObject().position();
-    Vec2 s = gameObject().engine().ScreenSize();
-    float ppu = PixelsPerUnit();
-    return {(p.x - s.x / 2) / ppu + c.x, (p.y - s.y / 2) / ppu + c.y, 0};
+Vec3 Camera::ScreenToWorld(Vec2 q) const {
+    const Vec3 c = gameObject().position();
+    const Vec2 s = gameObject().engine().ScreenSize();
+    const Vec2 k = PixelsPerUnitXY();
+    if (const OrthoProjection* p = UsableProjection())
+        return {q.x / k.x + p->left + c.x, q.y / k.y + p->bottom + c.y, 0};
+    return {(q.x - s.x / 2) / k.x + c.x, (q.y - s.y / 2) / k.y + c.y, 0};
 }
 
 bool Widget::Contains(Vec2 p) const {
@@ -127,45 +165,54 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
             if (c.a <= 0) continue;
             out.push_back(QuadCmd{s->sprite.picture,
                                   v.ToScreen(o.position()),
-                                  {s->size.x * sc.x * v.ppu, s->size.y * sc.y * v.ppu},
+                                  {s->size.x * sc.x * v.scale.x, s->size.y * sc.y * v.scale.y},
                                   o.rotationZ(),
                                   c,
-                                  1});
+                                  1,
+                                  std::nullopt});
         } else if (auto* l = dynamic_cast<Label*>(it.d)) {
             if (l->text.empty() || l->color.a <= 0) continue;
             TextCmd t;
             t.text = l->text;
             t.pos = v.ToScreen(o.position());
-            t.sizePx = l->size * v.ppu;
+            // Type follows the height; a stretched view stretches it along x.
+            t.sizePx = l->size * v.scale.y;
             t.color = l->color;
             t.align = l->align;
             t.rotationDeg = o.rotationZ();
-            t.scale = {sc.x, sc.y};
+            t.scale = {sc.x * v.scale.x / v.scale.y, sc.y};
             t.bold = l->bold;
             out.push_back(std::move(t));
         } else if (auto* line = dynamic_cast<LineRenderer*>(it.d)) {
             if (line->points.size() < 2) continue;
             PolylineCmd p;
             for (Vec3 q : line->points) p.points.push_back(v.ToScreen(q));
-            p.width = line->width * v.ppu;
+            p.width = line->width * v.scale.y;
             p.color = line->color;
             out.push_back(std::move(p));
         } else if (auto* ps = dynamic_cast<ParticleSystem*>(it.d)) {
             for (auto& pt : ps->particles()) {
                 float k = std::min(pt.age / std::max(ps->lifetime, 1e-4f), 1.f);
                 Color c = Color::Lerp(ps->startColor, ps->endColor, k);
-                float sz = ps->particleSize * (1 - 0.5f * k) * v.ppu;
-                out.push_back(QuadCmd{ps->picture, v.ToScreen(pt.pos), {sz, sz}, 0, c, 1});
+                const float sz = ps->particleSize * (1 - 0.5f * k);
+                out.push_back(QuadCmd{ps->picture,
+                                      v.ToScreen(pt.pos),
+                                      {sz * v.scale.x, sz * v.scale.y},
+                                      0,
+                                      c,
+                                      1,
+                                      std::nullopt});
             }
         }
     }
 
     std::stable_sort(roots.begin(), roots.end(),
                      [](GameObject* a, GameObject* b) { return a->seq_ < b->seq_; });
-    std::vector<GameObject*> widgets;
-    for (GameObject* r : roots) CollectWidgets(r, widgets);
-    for (GameObject* o : widgets) {
+    std::vector<WidgetItem> widgets;
+    for (GameObject* r : roots) CollectWidgets(r, widgets, std::nullopt);
+    for (const auto& [o, clip] : widgets) {
         if (!o->activeInHierarchy()) continue;
+        if (clip && (clip->max.x <= clip->min.x || clip->max.y <= clip->min.y)) continue;
         auto* w = o->GetComponent<Widget>();
         const float alpha = w->EffectiveAlpha();
         if (alpha <= 0) continue;
@@ -179,7 +226,8 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
                                       size,
                                       o->rotationZ(),
                                       WithAlpha(c, alpha),
-                                      img->fill});
+                                      img->fill,
+                                      clip});
         if (auto* l = o->GetComponent<Label>()) {
             if (l->text.empty() || l->color.a <= 0) continue;
             TextCmd t;
@@ -193,6 +241,7 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
             t.rotationDeg = o->rotationZ();
             t.scale = {sc.x, sc.y};
             t.bold = l->bold;
+            t.clip = clip;
             out.push_back(std::move(t));
         }
     }
@@ -242,10 +291,8 @@ void Engine::ProcessInput() {
         return best;
     };
     auto toWorld = [&](Vec2 p) {
-        if (mainCamera) return mainCamera->ScreenToWorld(p);
-        const Vec2 s = ScreenSize();
-        const float ppu = s.y / 10;
-        return Vec3{(p.x - s.x / 2) / ppu, (p.y - s.y / 2) / ppu, 0};
+        const WorldView v = ViewOf(*this);
+        return Vec3{(p.x - v.offset.x) / v.scale.x, (p.y - v.offset.y) / v.scale.y, 0};
     };
 
     for (const InputEvent& ev : events) {
@@ -259,6 +306,7 @@ void Engine::ProcessInput() {
                     press_.widget = w->ref();
                     if (auto* b = w->GetComponent<Button>())
                         b->pressed = b->interactable && w->GetComponent<Widget>()->Interactable();
+                    w->GetComponent<Widget>()->onPointerDown.Invoke(ev.pos);
                     break;
                 }
                 if (auto* t = worldTargetAt(toWorld(ev.pos), false)) {

@@ -15,6 +15,7 @@ void ButtonToggle::Awake() {
 void ButtonToggle::IsOn(bool value) {
     isOn = value;
     if (eng::Image* image = _image.Get()) image->sprite = value ? enable : disable;
+    stateChanged.Invoke(value);
 }
 
 void ButtonToggle::Toggle() {

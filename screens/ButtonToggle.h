@@ -8,6 +8,8 @@ class ButtonToggle : public eng::Component {
     eng::Sprite enable;   // icon while on
     eng::Sprite disable;  // icon while off
     eng::Color iconColor;
+    // After every IsOn, with the state now shown (pictures that follow the switch bind here).
+    eng::Event<bool> stateChanged;
 
     // Makes the child "Image": 200 x 200 at the toggle's centre, no picture until IsOn.
     void Awake() override;

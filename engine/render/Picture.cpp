@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <initializer_list>
+#include <memory>
 
 #include "engine/Log.h"
 
@@ -212,6 +213,12 @@ float IconDistance(IconShape s, P p) {
             }
             return Cut(d, Circle(p, 0, 0, 0.24f));
         }
+        case IconShape::Grid: {
+            float d = 1e9f;
+            for (float x : {-0.4f, 0.4f})
+                for (float y : {-0.4f, 0.4f}) d = Union(d, Box(p, x, y, 0.3f, 0.3f, 0.09f));
+            return d;
+        }
     }
     return 1e9f;
 }
@@ -219,6 +226,7 @@ float IconDistance(IconShape s, P p) {
 struct Entry {
     std::string name;
     PictureDesc desc;
+    std::shared_ptr<const Bitmap> pixels;  // Bitmap pictures only
 };
 
 // A deque keeps references handed out by Desc/Name valid as pictures are added.
@@ -277,6 +285,8 @@ Bitmap RasterizePicture(const PictureDesc& d) {
                     a = Coverage(dist);
                     break;
                 }
+                case PictureKind::Bitmap:
+                    break;  // its pixels come from RenderPicture
                 case PictureKind::Icon: {
                     const float unit = std::min(hx, hy);  // pixels per icon unit
                     const P q{x / unit, -y / unit};
@@ -307,7 +317,24 @@ PictureId Pictures::Register(const std::string& name, const PictureDesc& d) {
         }
         return PictureId(i);
     }
-    reg.push_back({name, d});
+    reg.push_back({name, d, nullptr});
+    return PictureId(reg.size() - 1);
+}
+
+PictureId Pictures::RegisterBitmap(const std::string& name, Bitmap pixels) {
+    auto& reg = Registry();
+    const int w = std::max(pixels.width, 0), h = std::max(pixels.height, 0);
+    pixels.rgba.resize(size_t(w) * h * 4, 0);
+    auto shared = std::make_shared<const Bitmap>(std::move(pixels));
+    for (size_t i = 0; i < reg.size(); ++i) {
+        if (reg[i].name != name) continue;
+        const float generation =
+            reg[i].desc.kind == PictureKind::Bitmap ? reg[i].desc.param + 1 : 0;
+        reg[i].desc = {PictureKind::Bitmap, w, h, generation};
+        reg[i].pixels = std::move(shared);
+        return PictureId(i);
+    }
+    reg.push_back({name, {PictureKind::Bitmap, w, h, 0}, std::move(shared)});
     return PictureId(reg.size() - 1);
 }
 
@@ -332,6 +359,144 @@ const std::string& Pictures::Name(PictureId id) {
 
 int Pictures::Count() {
     return int(Registry().size());
+}
+
+}  // namespace eng
+
+namespace eng {
+
+namespace {
+
+// Area-weighted resampling with premultiplied colours: each target pixel averages the
+// source area it covers.
+Bitmap Resample(const Bitmap& src, int w, int h) {
+    Bitmap out = MakeBitmap(w, h);
+    if (src.width <= 0 || src.height <= 0) return out;
+    const double sx = double(src.width) / w, sy = double(src.height) / h;
+    for (int y = 0; y < h; ++y) {
+        const double y0 = y * sy, y1 = (y + 1) * sy;
+        for (int x = 0; x < w; ++x) {
+            const double x0 = x * sx, x1 = (x + 1) * sx;
+            double acc[4] = {0, 0, 0, 0}, area = 0;
+            for (int v = int(y0); v < std::min(int(std::ceil(y1)), src.height); ++v) {
+                const double wy = std::min(y1, v + 1.0) - std::max(y0, double(v));
+                for (int u = int(x0); u < std::min(int(std::ceil(x1)), src.width); ++u) {
+                    const double wgt = wy * (std::min(x1, u + 1.0) - std::max(x0, double(u)));
+                    if (wgt <= 0) continue;
+                    const uint8_t* p = &src.rgba[(size_t(v) * src.width + u) * 4];
+                    const double a = p[3] / 255.0;
+                    for (int c = 0; c < 3; ++c) acc[c] += wgt * a * p[c];
+                    acc[3] += wgt * p[3];
+                    area += wgt;
+                }
+            }
+            if (area <= 0) continue;
+            uint8_t* q = &out.rgba[(size_t(y) * w + x) * 4];
+            const double a = acc[3] / area;
+            for (int c = 0; c < 3; ++c)
+                q[c] =
+                    uint8_t(std::lround(a > 0 ? std::min(acc[c] / area / (a / 255.0), 255.0) : 0));
+            q[3] = uint8_t(std::lround(a));
+        }
+    }
+    return out;
+}
+
+uint8_t ToByte(double v) {
+    return uint8_t(std::lround(std::min(std::max(v, 0.0), 255.0)));
+}
+
+}  // namespace
+
+Bitmap RenderPicture(PictureId id, int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    const auto& reg = Registry();
+    if (id < 0 || size_t(id) >= reg.size()) return MakeBitmap(width, height);
+    const Entry& e = reg[size_t(id)];
+    if (e.desc.kind != PictureKind::Bitmap) {
+        PictureDesc d = e.desc;
+        d.width = width;
+        d.height = height;
+        return RasterizePicture(d);
+    }
+    if (!e.pixels) return MakeBitmap(width, height);
+    if (e.pixels->width == width && e.pixels->height == height) return *e.pixels;
+    return Resample(*e.pixels, width, height);
+}
+
+Bitmap MakeBitmap(int width, int height, Color fill) {
+    Bitmap b;
+    b.width = std::max(width, 0);
+    b.height = std::max(height, 0);
+    b.rgba.resize(size_t(b.width) * b.height * 4);
+    const uint8_t px[4] = {ToByte(fill.r * 255), ToByte(fill.g * 255), ToByte(fill.b * 255),
+                           ToByte(fill.a * 255)};
+    for (size_t i = 0; i < b.rgba.size(); i += 4) std::copy(px, px + 4, &b.rgba[i]);
+    return b;
+}
+
+Bitmap GaussianBlur(const Bitmap& src, float sigma) {
+    const int w = src.width, h = src.height;
+    if (!(sigma > 0) || w <= 0 || h <= 0) return src;
+    const int radius = std::max(1, int(std::ceil(3 * sigma)));
+    std::vector<double> kernel(size_t(2 * radius + 1));
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i)
+        sum += kernel[size_t(i + radius)] = std::exp(-0.5 * i * i / (double(sigma) * sigma));
+    for (double& k : kernel) k /= sum;
+
+    const size_t n = size_t(w) * h;
+    std::vector<double> a(n * 4), b(n * 4);
+    for (size_t i = 0; i < n; ++i) {
+        const double alpha = src.rgba[i * 4 + 3] / 255.0;
+        for (int c = 0; c < 3; ++c) a[i * 4 + c] = src.rgba[i * 4 + c] * alpha;
+        a[i * 4 + 3] = src.rgba[i * 4 + 3];
+    }
+    // One pass along x, then one along y; the weights sum to 1, so nothing is gained or lost.
+    auto pass = [&](const std::vector<double>& in, std::vector<double>& out, bool alongX) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double acc[4] = {0, 0, 0, 0};
+                for (int k = -radius; k <= radius; ++k) {
+                    const int sx = alongX ? std::clamp(x + k, 0, w - 1) : x;
+                    const int sy = alongX ? y : std::clamp(y + k, 0, h - 1);
+                    const double wgt = kernel[size_t(k + radius)];
+                    const double* p = &in[(size_t(sy) * w + sx) * 4];
+                    for (int c = 0; c < 4; ++c) acc[c] += wgt * p[c];
+                }
+                std::copy(acc, acc + 4, &out[(size_t(y) * w + x) * 4]);
+            }
+    };
+    pass(a, b, true);
+    pass(b, a, false);
+
+    Bitmap out = MakeBitmap(w, h);
+    for (size_t i = 0; i < n; ++i) {
+        const double alpha = a[i * 4 + 3];
+        for (int c = 0; c < 3; ++c)
+            out.rgba[i * 4 + c] = alpha > 0 ? ToByte(a[i * 4 + c] / (alpha / 255.0)) : 0;
+        out.rgba[i * 4 + 3] = ToByte(alpha);
+    }
+    return out;
+}
+
+void DrawOver(Bitmap& dst, const Bitmap& src, float cx, float cy, Color tint) {
+    const int ox = int(std::lround(cx - src.width / 2.f));
+    const int oy = int(std::lround(cy - src.height / 2.f));
+    for (int y = std::max(0, -oy); y < src.height && y + oy < dst.height; ++y)
+        for (int x = std::max(0, -ox); x < src.width && x + ox < dst.width; ++x) {
+            const uint8_t* s = &src.rgba[(size_t(y) * src.width + x) * 4];
+            uint8_t* d = &dst.rgba[(size_t(y + oy) * dst.width + x + ox) * 4];
+            const double sa = s[3] / 255.0 * tint.a;
+            if (sa <= 0) continue;
+            const double da = d[3] / 255.0;
+            const double oa = sa + da * (1 - sa);
+            const float t[3] = {tint.r, tint.g, tint.b};
+            for (int c = 0; c < 3; ++c)
+                d[c] = ToByte((s[c] * t[c] * sa + d[c] * da * (1 - sa)) / oa);
+            d[3] = ToByte(oa * 255);
+        }
 }
 
 }  // namespace eng

@@ -17,6 +17,8 @@ enum class PictureKind {
                   // nine-sliced, so corners stay round however the quad is stretched
     Triangle,     // pointing up (play icons rotate it)
     Icon,         // param = an IconShape, drawn in a square
+    Bitmap,       // pixels handed over at registration (Pictures::RegisterBitmap); param counts
+                  // the registrations of its name, so a new bitmap is uploaded again
 };
 
 // The game's icons, drawn from simple shapes so they stay crisp at any size.
@@ -36,6 +38,7 @@ enum class IconShape {
     Video,
     VideoOff,
     Gear,
+    Grid,  // more games: four tiles
 };
 
 struct PictureDesc {
@@ -56,6 +59,19 @@ inline PictureDesc IconDesc(IconShape s, int size = 128) {
 // White shapes on transparent; tinting colours them.
 Bitmap RasterizePicture(const PictureDesc& d);
 
+// The picture as pixels of the given size: shapes are drawn at that size, bitmaps resampled.
+Bitmap RenderPicture(PictureId id, int width, int height);
+
+// A separable Gaussian blur (sigma in pixels; edges clamp). Colours are blurred with their
+// alpha (premultiplied), so a transparent surround does not darken what spreads into it.
+Bitmap GaussianBlur(const Bitmap& src, float sigma);
+
+// An empty (transparent) bitmap, or one filled with an opaque colour.
+Bitmap MakeBitmap(int width, int height, Color fill = Color::Clear());
+
+// Lays src over dst with its centre at (cx, cy) in dst pixels (row 0 at the top), tinted.
+void DrawOver(Bitmap& dst, const Bitmap& src, float cx, float cy, Color tint);
+
 // Texels from each edge of a RoundedRect bitmap that its corners (with their rims) span;
 // what lies between is uniform along the edge and may be stretched.
 int RoundedRectInset(const PictureDesc& d);
@@ -64,6 +80,8 @@ int RoundedRectInset(const PictureDesc& d);
 class Pictures {
   public:
     static PictureId Register(const std::string& name, const PictureDesc& d);
+    // A picture made of these pixels; registering the name again replaces them.
+    static PictureId RegisterBitmap(const std::string& name, Bitmap pixels);
     static PictureId Find(const std::string& name);  // -1 when unknown
     static const PictureDesc& Desc(PictureId id);
     static const std::string& Name(PictureId id);

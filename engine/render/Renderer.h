@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,6 +16,11 @@ using PictureId = int;  // index into Pictures; -1 = none
 
 enum class TextAlign { Left, Center, Right };
 
+// A canvas rectangle (px) that a command is cut to: what lies outside it is not drawn.
+struct ClipRect {
+    Vec2 min, max;
+};
+
 struct QuadCmd {
     PictureId picture = -1;  // -1 draws a plain filled rectangle
     Vec2 center;             // canvas px
@@ -22,6 +28,7 @@ struct QuadCmd {
     float rotationDeg = 0;   // counter-clockwise
     Color tint;
     float fill = 1;  // horizontal fill from the left, 0..1 (progress bars)
+    std::optional<ClipRect> clip;
 };
 
 struct TextCmd {
@@ -33,6 +40,7 @@ struct TextCmd {
     float rotationDeg = 0;
     Vec2 scale{1, 1};
     bool bold = false;
+    std::optional<ClipRect> clip;
 };
 
 struct PolylineCmd {

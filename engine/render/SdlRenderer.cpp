@@ -272,7 +272,18 @@ class SdlRenderer : public Renderer {
         SDL_RenderFillRect(renderer_, &layout_.area);
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         SDL_RenderSetClipRect(renderer_, &layout_.area);
+        bool clipped = false;
         for (const DrawCmd& cmd : cmds) {
+            const std::optional<ClipRect>* clip = nullptr;
+            if (auto* q = std::get_if<QuadCmd>(&cmd)) clip = &q->clip;
+            if (auto* t = std::get_if<TextCmd>(&cmd)) clip = &t->clip;
+            if (clip && *clip) {
+                if (!ClipTo(**clip)) continue;  // nothing of it is on the canvas
+                clipped = true;
+            } else if (clipped) {
+                SDL_RenderSetClipRect(renderer_, &layout_.area);
+                clipped = false;
+            }
             if (auto* q = std::get_if<QuadCmd>(&cmd))
                 DrawQuad(*q);
             else if (auto* t = std::get_if<TextCmd>(&cmd))
@@ -281,6 +292,19 @@ class SdlRenderer : public Renderer {
                 DrawPolyline(*p);
         }
         SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+
+    // Clips drawing to the rectangle within the canvas area; false when nothing is left.
+    bool ClipTo(const ClipRect& c) {
+        const SDL_FPoint a = ToDevice({c.min.x, c.max.y});  // top left on the device
+        const SDL_FPoint b = ToDevice({c.max.x, c.min.y});
+        SDL_Rect r{int(std::floor(a.x)), int(std::floor(a.y)), 0, 0};
+        r.w = int(std::ceil(b.x)) - r.x;
+        r.h = int(std::ceil(b.y)) - r.y;
+        SDL_Rect in{};
+        if (!SDL_IntersectRect(&r, &layout_.area, &in)) return false;
+        SDL_RenderSetClipRect(renderer_, &in);
+        return true;
     }
 
     // ---- quads ----
@@ -306,10 +330,8 @@ class SdlRenderer : public Renderer {
             ++level;
         }
         if (!p.levels[level]) {
-            PictureDesc d = desc;
-            d.width = std::max(desc.width >> level, 1);
-            d.height = std::max(desc.height >> level, 1);
-            const Bitmap bm = RasterizePicture(d);
+            const Bitmap bm = RenderPicture(id, std::max(desc.width >> level, 1),
+                                            std::max(desc.height >> level, 1));
             SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
                                                SDL_TEXTUREACCESS_STATIC, bm.width, bm.height);
             if (!t) {

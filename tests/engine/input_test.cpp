@@ -148,3 +148,37 @@ TEST(Render, CameraMapsWorldToCanvas) {
     EXPECT_FLOAT_EQ(w.x, 1);
     EXPECT_FLOAT_EQ(w.y, 2);
 }
+
+TEST(Render, AMaskCutsItsChildrenToItsRectangleLessItsInset) {
+    Engine e;
+    GameObject* pill = e.CreateObject("Pill");
+    pill->SetPosition({540, 600, 0});
+    pill->AddComponent<Widget>()->size = {400, 100};
+    pill->AddComponent<Image>();
+    pill->AddComponent<RectMask>()->inset = {50, 0};
+    GameObject* shine = e.CreateObject("Shine", pill);
+    shine->SetLocalPosition({-300, 0, 0});
+    shine->AddComponent<Widget>();
+    shine->AddComponent<Image>();
+    GameObject* other = e.CreateObject("Other");
+    other->AddComponent<Widget>();
+    other->AddComponent<Image>();
+    auto clips = [&] {
+        std::vector<std::optional<ClipRect>> out;
+        for (const DrawCmd& c : e.CollectDrawCommands()) out.push_back(std::get<QuadCmd>(c).clip);
+        return out;
+    };
+    auto v = clips();
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_FALSE(v[0]) << "the mask itself is drawn whole";
+    ASSERT_TRUE(v[1]);
+    EXPECT_EQ(v[1]->min, (Vec2{390, 550}));
+    EXPECT_EQ(v[1]->max, (Vec2{690, 650}));
+    EXPECT_FALSE(v[2]);
+
+    pill->SetLocalScale({0.5f, 0.5f, 1});  // a pressed button cuts at its drawn size
+    v = clips();
+    ASSERT_TRUE(v[1]);
+    EXPECT_EQ(v[1]->min, (Vec2{465, 575}));
+    EXPECT_EQ(v[1]->max, (Vec2{615, 625}));
+}

@@ -191,6 +191,83 @@ TEST(PictureRegistry, RegisteringIsIdempotentAndLookupsAreStable) {
     EXPECT_EQ(Pictures::Name(Pictures::Count()), "");
 }
 
+uint8_t* Px(Bitmap& b, int x, int y) {
+    return &b.rgba[(size_t(y) * b.width + x) * 4];
+}
+int Red(const Bitmap& b, int x, int y) {
+    return b.rgba[(size_t(y) * b.width + x) * 4];
+}
+
+TEST(PictureBlur, SpreadsAPointEvenlyAndKeepsTheTotal) {
+    Bitmap b = MakeBitmap(41, 41, Color{0, 0, 0, 1});
+    std::fill(Px(b, 20, 20), Px(b, 20, 20) + 3, 255);
+    const Bitmap out = GaussianBlur(b, 2);
+    ASSERT_EQ(out.width, 41);
+    ASSERT_EQ(out.height, 41);
+    EXPECT_LT(Red(out, 20, 20), 255 / 4);
+    EXPECT_GT(Red(out, 23, 20), 0);
+    for (int k = 1; k <= 6; ++k) {
+        EXPECT_EQ(Red(out, 20 - k, 20), Red(out, 20 + k, 20)) << k;
+        EXPECT_EQ(Red(out, 20, 20 - k), Red(out, 20, 20 + k)) << k;
+        EXPECT_EQ(Red(out, 20 + k, 20), Red(out, 20, 20 + k)) << k;
+        EXPECT_LE(Red(out, 20 + k, 20), Red(out, 20 + k - 1, 20)) << k;
+    }
+
+    // The cover of a block on clear: the faint rim that each pixel rounds away is small beside
+    // the whole.
+    Bitmap block = MakeBitmap(41, 41);
+    for (int y = 18; y <= 22; ++y)
+        for (int x = 18; x <= 22; ++x) std::fill(Px(block, x, y), Px(block, x, y) + 4, 255);
+    const Bitmap spread = GaussianBlur(block, 2);
+    long total = 0;
+    for (int y = 0; y < 41; ++y)
+        for (int x = 0; x < 41; ++x) total += Alpha(spread, x, y);
+    EXPECT_NEAR(total, 25 * 255, 25 * 255 / 100);
+}
+
+TEST(PictureBlur, ColourSpreadsIntoTransparencyWithoutDarkening) {
+    Bitmap b = MakeBitmap(21, 21);
+    uint8_t* p = Px(b, 10, 10);
+    p[0] = 255, p[1] = 40, p[2] = 0, p[3] = 255;
+    Bitmap out = GaussianBlur(b, 1.5f);
+    const uint8_t* q = Px(out, 12, 10);
+    EXPECT_GT(q[3], 0);
+    EXPECT_LT(q[3], 255);
+    EXPECT_NEAR(q[0], 255, 1);
+    EXPECT_NEAR(q[1], 40, 1);
+    EXPECT_EQ(q[2], 0);
+}
+
+TEST(PictureBitmap, RegisteredPixelsComeBackAndAverageByCoverageWhenSmaller) {
+    Bitmap b = MakeBitmap(4, 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            uint8_t* p = Px(b, x, y);
+            p[0] = 255, p[3] = 255;  // red
+        }
+        std::fill(Px(b, 3, y), Px(b, 3, y) + 4, 255);  // white; column 2 stays clear
+    }
+    const PictureId id = Pictures::RegisterBitmap("picture_test.bitmap", b);
+    EXPECT_EQ(Pictures::Desc(id).kind, PictureKind::Bitmap);
+    EXPECT_EQ(Pictures::Desc(id).width, 4);
+    EXPECT_EQ(Pictures::Desc(id).height, 2);
+    EXPECT_EQ(RenderPicture(id, 4, 2).rgba, b.rgba);
+
+    Bitmap half = RenderPicture(id, 2, 1);
+    ASSERT_EQ(half.rgba.size(), 8u);
+    EXPECT_EQ(std::vector<int>(half.rgba.begin(), half.rgba.begin() + 4),
+              (std::vector<int>{255, 0, 0, 255}));
+    // Half clear, half white: white at half cover, not grey.
+    EXPECT_EQ(std::vector<int>(half.rgba.begin() + 4, half.rgba.end()),
+              (std::vector<int>{255, 255, 255, 128}));
+
+    // New pixels under the name: the same id, and a description a renderer sees as changed.
+    const PictureDesc before = Pictures::Desc(id);
+    EXPECT_EQ(Pictures::RegisterBitmap("picture_test.bitmap", half), id);
+    EXPECT_EQ(Pictures::Desc(id).width, 2);
+    EXPECT_NE(Pictures::Desc(id).param, before.param);
+}
+
 // PNG signature plus IHDR width and height (big-endian).
 bool ReadPngSize(const std::string& path, uint32_t& w, uint32_t& h) {
     std::ifstream f(path, std::ios::binary);
@@ -237,7 +314,7 @@ TEST(PictureSdlRenderer, OffscreenFrameScreenshotsTheCanvasArea) {
     line.width = 12;
     line.color = Color::Rgb255(250, 200, 80);
     r->Render(
-        {QuadCmd{disc, {540, 960}, {300, 300}, 15, Color::Rgb255(235, 78, 106), 1}, text, line},
+        {QuadCmd{disc, {540, 960}, {300, 300}, 15, Color::Rgb255(235, 78, 106), 1, {}}, text, line},
         Color::Rgb255(30, 28, 48));
 
     ASSERT_TRUE(r->SaveScreenshot(path));
