@@ -275,12 +275,20 @@ TEST_F(GameOverScreen, QuestionLeaderboardAndLinks) {
     EXPECT_TRUE(helpGroup->interactable && helpGroup->blocksInput);
     EXPECT_EQ(helpPanel->inits, 1);
 
+    // Signed out (no account to sign in with): the board is not shown, and the sign-in
+    // answers on the next frame.
     taps = Taps();
     logs.clear();
     screen->OnLeaderboard();
     EXPECT_EQ(Taps(), taps);
-    EXPECT_EQ(logs, (std::vector<std::string>{"Authentication failed", "Authenticating failed  ",
-                                              "Not Login"}));
+    EXPECT_EQ(logs, std::vector<std::string>{"Not Login"});
+    Next();  // the answer comes first in the frame, before the screen's own lines
+    ASSERT_GE(logs.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(logs.begin(), logs.begin() + 4),
+              (std::vector<std::string>{"Not Login",
+                                        "Game services: no system account name to sign in",
+                                        "Authentication failed", "Authenticating failed  "}));
+    EXPECT_TRUE(shown.empty());
 
     screen->OnRate();
     screen->OnFacebook();
