@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "progress/LevelXP.h"
@@ -155,6 +156,35 @@ TEST_F(GameOverScreen, RecordsTheRoundOnceAndShowsTheStoreAfterTheRecord) {
         EXPECT_EQ(roundLabel->text, std::to_string(c.score));
         EXPECT_EQ(screen->xpButtonText->text, "DOUBLE XP\n" + std::to_string(2 * c.score));
         EXPECT_EQ(Lines("Not login"), 1);  // the best score's post, signed out
+    }
+}
+
+TEST_F(GameOverScreen, PostsTheStoredBestNotTheRoundsScore) {
+    account = "Ada";  // signed in at start-up, before the screen opens
+    struct Case {
+        const char* name;
+        uint32_t best, round;
+        int64_t posted;
+    };
+    const Case cases[] = {
+        {"round below the best", 500, 120, 500},
+        {"round beats the best", 500, 800, 800},
+        {"the largest unsigned best", 4294967295u, 7, 4294967295},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(eng::files::Join(dataDir, "leaderboard.json"));
+        store->data = base;
+        store->data.highscore = c.best;
+        Open(c.round);
+        Next();
+        EXPECT_EQ(Lines("post score: True"), 1);
+        std::vector<sdk::Leaderboard> boards;
+        ASSERT_TRUE(services->Read(&boards, nullptr));
+        ASSERT_EQ(boards.size(), 1u);
+        ASSERT_EQ(boards[0].entries.size(), 1u);
+        EXPECT_EQ(boards[0].entries[0].score, c.posted);
+        EXPECT_EQ(boards[0].entries[0].name, "Ada");
     }
 }
 
