@@ -1,7 +1,6 @@
 #include "app/AppObjects.h"
 
 #include "app/LeaderboardScreen.h"
-
 #include "engine/Log.h"
 #include "engine/audio/Audio.h"
 #include "progress/GameSettings.h"

@@ -24,7 +24,8 @@ void AddRow(Engine& e, GameObject* list, const std::string& name, float y,
             const LeaderboardRow& r) {
     GameObject* row = ui::Node(e, list, name, {0, y}, {860, kRowHeight - 8});
     if (r.player) {
-        Image* mark = ui::Panel(e, row, "Highlight", {}, {880, kRowHeight - 8}, ui::colour::kAccent);
+        Image* mark =
+            ui::Panel(e, row, "Highlight", {}, {880, kRowHeight - 8}, ui::colour::kAccent);
         mark->sprite = {"ui_rounded", ui::RoundedPicture(), Color::White()};
     }
     const Color text = r.player ? ui::colour::kBackground : ui::colour::kText;
@@ -62,8 +63,8 @@ void AllBoardsPage(Engine& e, GameObject* box, const sdk::LeaderboardScreen& s) 
     float y = 460;
     for (const sdk::Leaderboard& b : s.boards) {
         const std::string caption = b.title.empty() ? b.id : b.title;
-        Button* open = ui::TextButton(e, list, b.id, {0, y}, {760, 140}, caption,
-                                      ui::colour::kSecondary);
+        Button* open =
+            ui::TextButton(e, list, b.id, {0, y}, {760, 140}, caption, ui::colour::kSecondary);
         // The SDK's own list opens a board in place; no game sound, as for the
         // leaderboard buttons.
         open->onClick.Subscribe([id = b.id] { sdk::GameServices::Instance().ShowLeaderboard(id); });

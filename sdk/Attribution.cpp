@@ -157,8 +157,7 @@ void LocalAttribution::UpdateServerUninstallToken(const std::string& token) {
 void LocalAttribution::TrackEvent(const std::string& name,
                                   const std::map<std::string, std::string>& values) {
     if (!started_) {
-        eng::Log::Line("Attribution is not started; event " + eng::Log::Quote(name) +
-                       " not sent");
+        eng::Log::Line("Attribution is not started; event " + eng::Log::Quote(name) + " not sent");
         return;
     }
     AppendLine(Dump({{"time", Iso8601Utc(clock_())},
@@ -180,8 +179,7 @@ void LocalAttribution::AppendLine(const std::string& jsonText) {
     if (!out) {
         // Attribution must never disturb play: say it once, then drop lines quietly.
         if (!failureLogged_)
-            eng::Log::Line("Attribution: cannot write " +
-                           eng::Log::Quote(EventsPath(), PATH_MAX));
+            eng::Log::Line("Attribution: cannot write " + eng::Log::Quote(EventsPath(), PATH_MAX));
         failureLogged_ = true;
         return;
     }

@@ -184,8 +184,7 @@ bool LocalGameServices::Write(const std::string& board, const LeaderboardEntry& 
         // Never throw the player's scores away: keep the bytes beside the new file.
         std::string asideError;
         const std::string aside = eng::files::MoveAside(
-            path_, ".corrupt-" + std::to_string(clock_().time_since_epoch().count()),
-            &asideError);
+            path_, ".corrupt-" + std::to_string(clock_().time_since_epoch().count()), &asideError);
         if (aside.empty()) {
             *error = "the file " + Quoted(path_) + " cannot be read (" + readError +
                      ") nor moved aside (" + asideError + ")";

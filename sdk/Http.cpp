@@ -55,8 +55,7 @@ std::string GetUrl(const std::string& base, const std::string& path, const std::
     GlobalInit();
     UrlHandle url;
     if (!url.u) return fail("out of memory");
-    if (curl_url_set(url.u, CURLUPART_URL, base.c_str(), 0) != CURLUE_OK)
-        return fail("not a URL");
+    if (curl_url_set(url.u, CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return fail("not a URL");
     std::string scheme, ignored, whole;
     url.Get(CURLUPART_SCHEME, &scheme);
     std::transform(scheme.begin(), scheme.end(), scheme.begin(),

@@ -314,10 +314,10 @@ TEST_F(GameOverScreen, QuestionLeaderboardAndLinks) {
     EXPECT_EQ(logs, std::vector<std::string>{"Not Login"});
     Next();  // the answer comes first in the frame, before the screen's own lines
     ASSERT_GE(logs.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(logs.begin(), logs.begin() + 4),
-              (std::vector<std::string>{"Not Login",
-                                        "Game services: no system account name to sign in",
-                                        "Authentication failed", "Authenticating failed  "}));
+    EXPECT_EQ(
+        std::vector<std::string>(logs.begin(), logs.begin() + 4),
+        (std::vector<std::string>{"Not Login", "Game services: no system account name to sign in",
+                                  "Authentication failed", "Authenticating failed  "}));
     EXPECT_TRUE(shown.empty());
 
     screen->OnRate();

@@ -10,8 +10,11 @@
 #include "screens/SoundManager.h"
 #include "sdk/Analytics.h"
 #include "services/AdmobManager.h"
+#include "services/AppsFlyerManager.h"
+#include "services/AppsFlyerTrackerCallbacks.h"
 #include "services/Constants.h"
 #include "services/GameManager.h"
+#include "services/GooglePlayManager.h"
 
 namespace {
 
@@ -108,6 +111,21 @@ TEST_F(Bootstrap, MainMenuAgainKeepsTheFirstAppObjectsAndTheirMusic) {
     EXPECT_EQ(gm->everyplay, nullptr);
     EXPECT_FALSE(gm->StartRecord());
     EXPECT_FALSE(gm->StopRecord());
+
+    // The services start once, in the order of the start-up, and nothing waits for them.
+    EXPECT_EQ(engine->FindComponents<AppsFlyerManager>().size(), 1u);
+    EXPECT_EQ(engine->FindComponents<AppsFlyerTrackerCallbacks>().size(), 1u);
+    std::vector<std::string> startup;
+    for (const std::string& l : logs)
+        for (const char* p : {"Enabling data collection", "Attribution started for ",
+                              "AppsFlyerTrackerCallbacks on Start",
+                              "Authentication success: ", "Authenticating success : "})
+            if (l.rfind(p, 0) == 0) startup.push_back(p);
+    EXPECT_EQ(startup,
+              (std::vector<std::string>{"Enabling data collection", "Attribution started for ",
+                                        "AppsFlyerTrackerCallbacks on Start",
+                                        "Authentication success: ", "Authenticating success : "}));
+    EXPECT_TRUE(GooglePlayManager::Authenticated());
 
     ASSERT_TRUE(Constants::Loaded());
     ASSERT_FALSE(Constants::AppsFlyer_Dev_Key().empty());

@@ -89,9 +89,9 @@ TEST_F(Leaderboard, ScoresAreWidenedBySignednessAndEachPostIsOneEntry) {
     Step();
     EXPECT_EQ(logs, std::vector<std::string>(3, "post score: True"));
     const std::string date = "2024-03-05T00:00:00.000Z";
-    EXPECT_EQ(Stored(), (std::vector<LeaderboardEntry>{{"Ada", 4294967295, date},
-                                                       {"Ada", 2147483648, date},
-                                                       {"Ada", -5, date}}));
+    EXPECT_EQ(Stored(),
+              (std::vector<LeaderboardEntry>{
+                  {"Ada", 4294967295, date}, {"Ada", 2147483648, date}, {"Ada", -5, date}}));
     // In the file itself, as plain numbers.
     std::ifstream in(FilePath());
     const auto doc = nlohmann::json::parse(in);
@@ -111,7 +111,8 @@ TEST_F(Leaderboard, ScoresAreWidenedBySignednessAndEachPostIsOneEntry) {
 }
 
 TEST_F(Leaderboard, AnUnreadableFileIsKeptAsideAndANewOneStarted) {
-    WriteFile("{\"leaderboards\": {\"" + board() + "\": [{\"name\": \"Ada\", \"score\": \"lots\"}]}}");
+    WriteFile("{\"leaderboards\": {\"" + board() +
+              "\": [{\"name\": \"Ada\", \"score\": \"lots\"}]}}");
     GooglePlayManager::ShowLeaderboard(board());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].boards.at(0).entries.empty());
@@ -156,7 +157,10 @@ TEST(LeaderboardRows, TopRowsOnceEachWithThePlayersBestMarked) {
          board({{"Bo", 900}, {"Cy", 800}, {"Di", 700}, {"Ada", 100}}),
          2,
          {{1, false}, {2, false}, {4, true}}},
-        {"nobody else's row is marked", board({{"Bo", 900}, {"Cy", 800}}), 10, {{1, false}, {2, false}}},
+        {"nobody else's row is marked",
+         board({{"Bo", 900}, {"Cy", 800}}),
+         10,
+         {{1, false}, {2, false}}},
         {"an empty board", board({}), 10, {}},
     };
     for (const Case& c : cases) {
@@ -194,11 +198,12 @@ class LeaderboardOverlay : public Leaderboard {
 };
 
 TEST_F(LeaderboardOverlay, ShowsTopScoresMarksThePlayersBestAndCloses) {
-    WriteFile(nlohmann::json{{"leaderboards",
-                              {{board(),
-                                {{{"name", "Bo"}, {"score", 700}, {"date", "2024-04-02T10:00:00Z"}},
-                                 {{"name", "Ada"}, {"score", 200}, {"date", "2024-04-01T10:00:00Z"}}}}}}}
-                  .dump());
+    WriteFile(
+        nlohmann::json{{"leaderboards",
+                        {{board(),
+                          {{{"name", "Bo"}, {"score", 700}, {"date", "2024-04-02T10:00:00Z"}},
+                           {{"name", "Ada"}, {"score", 200}, {"date", "2024-04-01T10:00:00Z"}}}}}}}
+            .dump());
     GooglePlayManager::PostScore(uint32_t(4294967295u), board());
     Step();
     GooglePlayManager::OpenLeaderboard(nullptr);
