@@ -13,11 +13,20 @@ namespace {
 constexpr const char* kRootName = "LeaderboardScreen";
 constexpr float kRowHeight = 104;
 
-Label* Cell(Engine& e, GameObject* row, const std::string& name, float x, float w,
-            const std::string& text, Color c, TextAlign align, float px = ui::type::kBody) {
-    Label* l = ui::Text(e, row, name, {x, 0}, {w, kRowHeight}, px, text, c, name != "Date");
+Label* Cell(Engine& e, GameObject* row, const std::string& name, Vec2 at, float w,
+            const std::string& text, Color c, TextAlign align, float px, bool bold = true) {
+    Label* l = ui::Text(e, row, name, at, {w, px * 1.3f}, px, text, c, bold);
     l->align = align;
     return l;
+}
+
+// Labels do not clip, so a long name is cut to what its column holds.
+std::string Fit(const std::string& name, size_t maxChars = 13) {
+    size_t chars = 0;
+    for (size_t i = 0; i < name.size(); ++i)
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80 && ++chars > maxChars)
+            return name.substr(0, i) + "\xE2\x80\xA6";
+    return name;
 }
 
 void AddRow(Engine& e, GameObject* list, const std::string& name, float y,
@@ -30,11 +39,13 @@ void AddRow(Engine& e, GameObject* list, const std::string& name, float y,
     }
     const Color text = r.player ? ui::colour::kBackground : ui::colour::kText;
     const Color muted = r.player ? ui::colour::kBackground : ui::colour::kMuted;
-    Cell(e, row, "Rank", -370, 110, std::to_string(r.rank), muted, TextAlign::Right);
-    Cell(e, row, "Name", -80, 420, r.entry.name, text, TextAlign::Left);
-    Cell(e, row, "Score", 210, 280, std::to_string(r.entry.score), text, TextAlign::Right);
-    Cell(e, row, "Date", 375, 150, r.entry.date.substr(0, 10), muted, TextAlign::Right,
-         ui::type::kSmall * 0.7f);
+    Cell(e, row, "Rank", {-375, 0}, 90, std::to_string(r.rank), muted, TextAlign::Right,
+         ui::type::kBody);
+    Cell(e, row, "Name", {-85, 14}, 450, Fit(r.entry.name), text, TextAlign::Left, ui::type::kBody);
+    Cell(e, row, "Date", {-85, -30}, 450, r.entry.date.substr(0, 10), muted, TextAlign::Left, 26,
+         false);
+    Cell(e, row, "Score", {265, 0}, 310, std::to_string(r.entry.score), text, TextAlign::Right,
+         ui::type::kBody);
 }
 
 void BoardPage(Engine& e, GameObject* box, const sdk::Leaderboard& board,
