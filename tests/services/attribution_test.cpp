@@ -92,16 +92,18 @@ class LoopbackServer {
                 if (n <= 0) break;
                 req.append(buf, size_t(n));
             }
+            // Kept before the answer goes, so a client that has its answer finds it here.
+            const size_t a = req.find(' '), b = req.find(' ', a + 1);  // "GET <target> HTTP/1.1"
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                targets_.push_back(a == std::string::npos || b == std::string::npos
+                                       ? "(bad request)"
+                                       : req.substr(0, a) + " " + req.substr(a + 1, b - a - 1));
+            }
             const std::string answer =
                 "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             (void)!send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
             close(c);
-            // "GET <target> HTTP/1.1"
-            const size_t a = req.find(' '), b = req.find(' ', a + 1);
-            std::lock_guard<std::mutex> lock(mutex_);
-            targets_.push_back(a == std::string::npos || b == std::string::npos
-                                   ? "(bad request)"
-                                   : req.substr(0, a) + " " + req.substr(a + 1, b - a - 1));
         }
     }
     int fd_ = -1;
