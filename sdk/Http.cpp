@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace sdk {
 
@@ -16,6 +18,8 @@ void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+constexpr auto kDrainTime = std::chrono::seconds(2);
 
 size_t Discard(char*, size_t size, size_t count, void*) {
     return size * count;  // the answer is never read
@@ -110,13 +114,18 @@ void CurlHttpClient::Run() {
         if (done) post_([done = std::move(done), r = std::move(r)] { done(r); });
     };
 
+    // At the end a request already asked for still gets a moment to go out: the game may
+    // quit right after a postback.
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> deadline;
     for (;;) {
         std::deque<Request> fresh;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (stop_) break;
+            if (stop_ && !deadline) deadline = Clock::now() + kDrainTime;
             fresh.swap(queue_);
         }
+        if (deadline && ((running.empty() && fresh.empty()) || Clock::now() >= *deadline)) break;
         for (Request& r : fresh) {
             CURL* h = curl_easy_init();
             if (!h) {
@@ -157,7 +166,14 @@ void CurlHttpClient::Run() {
             }
         }
         // Woken at once by a new request or the destructor.
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        int waitMs = 1000;
+        if (deadline) {
+            if (running.empty()) continue;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+            waitMs = int(std::clamp<int64_t>(left.count(), 0, 100));
+        }
+        curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
     }
 
     for (auto& [h, t] : running) {

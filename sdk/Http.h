@@ -25,7 +25,7 @@ class HttpClient {
 
 // libcurl on one worker thread. Results reach the main thread through post (for the app:
 // the engine's Post), so the client must not outlive what post hands work to. Destroying
-// it abandons what is still in flight without waiting for the network.
+// it gives requests still in flight up to two seconds to finish, then abandons them.
 class CurlHttpClient : public HttpClient {
   public:
     using Poster = std::function<void(std::function<void()>)>;

@@ -28,7 +28,7 @@ void AppsFlyerTrackerCallbacks::Start() {
 void AppsFlyerTrackerCallbacks::OnDestroy() {
     if (instance != this) return;
     instance = nullptr;
-    http.reset();  // abandons a postback still in flight
+    http.reset();  // a postback still in flight gets a moment, then is dropped
 }
 
 void AppsFlyerTrackerCallbacks::didReceiveConversionData(const std::string& conversionData) {
