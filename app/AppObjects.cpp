@@ -1,9 +1,12 @@
 #include "app/AppObjects.h"
 
+#include "app/LeaderboardScreen.h"
 #include "engine/Log.h"
 #include "engine/audio/Audio.h"
 #include "progress/GameSettings.h"
 #include "screens/SoundManager.h"
+#include "services/AppsFlyerManager.h"
+#include "services/AppsFlyerTrackerCallbacks.h"
 #include "services/Constants.h"
 #include "services/GameManager.h"
 
@@ -45,4 +48,9 @@ void BuildAppObjects(eng::Engine& e, const std::vector<eng::Sprite>& orbSprites,
     }
 
     e.CreateObject("GameSettings")->AddComponent<GameSettings>();
+
+    // Attribution reports to the object of this name, so it lives as long as the app.
+    e.CreateObject("AppsFlyerTrackerCallbacks")->AddComponent<AppsFlyerTrackerCallbacks>();
+    e.CreateObject("AppsFlyerManager")->AddComponent<AppsFlyerManager>();
+    InstallLeaderboardScreen();
 }

@@ -128,7 +128,7 @@ void GameOver::Start() {
     if (eng::Label* caption = xpButtonText.Get())
         caption->text = "DOUBLE XP\n" + std::to_string(2 * uint64_t(score));
     SetDoubleXPPicture();
-    GooglePlayManager::PostScore(store->highscore(), GPGSIds::leaderboard_high_score);
+    GooglePlayManager::PostScore(store->highscore(), GPGSIds::leaderboard_high_score());
 }
 
 void GameOver::Update() {
@@ -180,8 +180,7 @@ void GameOver::OnQuestion() {
 }
 
 void GameOver::OnLeaderboard() {
-    GooglePlayManager::Authenticating(&GameOver::AuthenticatingCallBack);
-    GooglePlayManager::ShowLeaderboard(GPGSIds::leaderboard_high_score);
+    GooglePlayManager::OpenLeaderboard(&GameOver::AuthenticatingCallBack);
 }
 
 void GameOver::AuthenticatingCallBack(bool success, const std::string& name) {

@@ -12,7 +12,8 @@ struct Table {
         COSTUMER_SUPPORT_EMAIL, AdMob_Android_ID, AdMob_Android_Only_Video_ID,
         AdMob_Android_Interstitial_ID, AdMob_Android_ReActive_ID, AdMob_Android_Banner_ID,
         AdMob_Android_Reward_ID, Vungle_APP_ID, Vungle_Interstitial_ID, Vungle_Reward_ID,
-        Vungle_ReActivity_Id, AppsFlyer_Dev_Key, AppsFlyer_Android_Package_Name;
+        Vungle_ReActivity_Id, AppsFlyer_Dev_Key, AppsFlyer_Android_Package_Name, POSTBACK_URL,
+        GPGS_LEADERBOARD_HIGH_SCORE;
     bool EVERYPLAY_ENABLED = true;
 };
 
@@ -42,6 +43,8 @@ constexpr TextKey kTextKeys[] = {
     {"Vungle_ReActivity_Id", &Table::Vungle_ReActivity_Id},
     {"AppsFlyer_Dev_Key", &Table::AppsFlyer_Dev_Key},
     {"AppsFlyer_Android_Package_Name", &Table::AppsFlyer_Android_Package_Name},
+    {"POSTBACK_URL", &Table::POSTBACK_URL},
+    {"GPGS_LEADERBOARD_HIGH_SCORE", &Table::GPGS_LEADERBOARD_HIGH_SCORE},
 };
 
 bool Fail(std::string* error, const std::string& text) {
@@ -104,6 +107,12 @@ const std::string& Constants::AppsFlyer_Dev_Key() {
 }
 const std::string& Constants::AppsFlyer_Android_Package_Name() {
     return gTable.AppsFlyer_Android_Package_Name;
+}
+const std::string& Constants::POSTBACK_URL() {
+    return gTable.POSTBACK_URL;
+}
+const std::string& Constants::GPGS_LEADERBOARD_HIGH_SCORE() {
+    return gTable.GPGS_LEADERBOARD_HIGH_SCORE;
 }
 
 bool Constants::Load(const std::string& path, std::string* error) {

@@ -25,6 +25,10 @@ class Constants {
     // Secret: never write it to a log.
     static const std::string& AppsFlyer_Dev_Key();
     static const std::string& AppsFlyer_Android_Package_Name();
+    // Base address of the install postback; empty sends none.
+    static const std::string& POSTBACK_URL();
+    // The best-score leaderboard's id, as the game-services console issued it.
+    static const std::string& GPGS_LEADERBOARD_HIGH_SCORE();
 
     // Fills the table from path. Every key must be present with its type; on failure the
     // table is left as it was and error names the file and the fault (never a value).

@@ -1,7 +1,11 @@
 #pragma once
 #include <string>
 
-// Ids issued by the game-services console.
+#include "services/Constants.h"
+
+// Ids issued by the game-services console; their values are settings of the configuration.
 struct GPGSIds {
-    static inline const std::string leaderboard_high_score = "RINGMERGEHIGHSCORE";
+    static const std::string& leaderboard_high_score() {
+        return Constants::GPGS_LEADERBOARD_HIGH_SCORE();
+    }
 };

@@ -6,6 +6,7 @@
 #include "sdk/Analytics.h"
 #include "services/AdmobManager.h"
 #include "services/Constants.h"
+#include "services/GooglePlayManager.h"
 #include "services/VungleAdsManager.h"
 
 GameManager* GameManager::instance = nullptr;
@@ -39,6 +40,16 @@ void GameManager::Init() {
     // The recording wrapper is added here once gameplay recording exists; until then
     // everyplay stays empty and StartRecord/StopRecord do nothing.
     soundManager = gameObject().GetComponent<SoundManager>();
+}
+
+void GameManager::Start() {
+    if (instance != this) return;
+    GooglePlayManager::Init();
+    // Nothing waits for the answer; it is only logged.
+    const eng::Ref<GameManager> self(this);
+    GooglePlayManager::Authenticating([self](bool success, const std::string& uname) {
+        if (GameManager* gm = self.Get()) gm->AuthenticatingCallBack(success, uname);
+    });
 }
 
 void GameManager::OnDestroy() {

@@ -42,6 +42,7 @@ class GameManager : public eng::Component {
     void AnalyticsAdsClick(const std::string& name);
 
     void Awake() override;
+    void Start() override;
     void OnDestroy() override;
 
   private:

@@ -1,26 +1,61 @@
 #include "services/GooglePlayManager.h"
 
 #include "engine/Log.h"
+#include "sdk/GameServices.h"
+#include "services/GPGSIds.h"
+
+namespace {
+
+void Post(int64_t score, const std::string& lbid) {
+    if (!GooglePlayManager::Authenticated()) {
+        eng::Log::Line("Not login");
+        return;
+    }
+    sdk::GameServices::Instance().ReportScore(score, lbid, [](bool ok) {
+        eng::Log::Line(std::string("post score: ") + eng::BoolText(ok));
+    });
+}
+
+}  // namespace
+
+void GooglePlayManager::Init() {
+    sdk::GameServices::Instance().Activate({{GPGSIds::leaderboard_high_score(), "BEST SCORE"}});
+}
 
 bool GooglePlayManager::Authenticated() {
-    return false;
+    return sdk::GameServices::Instance().IsSignedIn();
 }
 
 void GooglePlayManager::Authenticating(GPDelegate cb) {
     authenticatingCallback = cb;
-    // Without a game-services SDK the sign-in answers at once, and always fails.
-    eng::Log::Line("Authentication failed");
-    if (cb) cb(false, "");
+    sdk::GameServices::Instance().SignIn([cb](bool success, const std::string& name) {
+        eng::Log::Line(success ? "Authentication success: " + name : "Authentication failed");
+        if (cb) cb(success, name);
+    });
 }
 
-void GooglePlayManager::ShowLeaderboard(const std::string&) {
-    if (!Authenticated()) eng::Log::Line("Not Login");
+void GooglePlayManager::SignOut() {
+    sdk::GameServices::Instance().SignOut();
 }
 
-void GooglePlayManager::PostScore(uint32_t, const std::string&) {
-    if (!Authenticated()) eng::Log::Line("Not login");
+void GooglePlayManager::ShowLeaderboard(const std::string& lbid) {
+    if (!Authenticated()) {
+        eng::Log::Line("Not Login");
+        return;
+    }
+    sdk::GameServices::Instance().ShowLeaderboard(lbid);  // the empty id lists every board
 }
 
-void GooglePlayManager::PostScore(int32_t, const std::string&) {
-    if (!Authenticated()) eng::Log::Line("Not login");
+// Scores travel as 64-bit: the unsigned form is widened with zeros, the signed with its sign.
+void GooglePlayManager::PostScore(uint32_t score, const std::string& lbid) {
+    Post(int64_t(uint64_t(score)), lbid);
+}
+
+void GooglePlayManager::PostScore(int32_t score, const std::string& lbid) {
+    Post(int64_t(score), lbid);
+}
+
+void GooglePlayManager::OpenLeaderboard(GPDelegate cb) {
+    Authenticating(std::move(cb));
+    ShowLeaderboard(GPGSIds::leaderboard_high_score());
 }

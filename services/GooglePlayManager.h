@@ -3,17 +3,22 @@
 #include <functional>
 #include <string>
 
-// Sign-in, score posting and the leaderboard screen of the game services. No game-services
-// SDK is built into the app yet: the player is never signed in, a sign-in reports failure,
-// and posts and shows write their "not signed in" line.
+// Sign-in, score posting and the leaderboard screens of the game services. The service
+// answers on a later frame; nothing here waits for it.
 class GooglePlayManager {
   public:
     using GPDelegate = std::function<void(bool success, const std::string& uname)>;
     static inline GPDelegate authenticatingCallback;  // kept, not read again
 
+    static void Init();
     static bool Authenticated();
     static void Authenticating(GPDelegate cb);
+    static void SignOut();
     static void ShowLeaderboard(const std::string& lbid);
     static void PostScore(uint32_t score, const std::string& lbid);
     static void PostScore(int32_t score, const std::string& lbid);
+
+    // What a leaderboard button does, on any screen: a sign-in, and at once the
+    // best-score board, which opens only when the player is signed in already.
+    static void OpenLeaderboard(GPDelegate cb);
 };

@@ -1,9 +1,12 @@
 #pragma once
 // The app-wide objects the screens reach (store, sound with a "tap" and the music, the
-// primary ad wrapper), recorded links and analytics, and exact stepping of the engine.
+// primary ad wrapper), recorded links and analytics, local game services whose account the
+// test names (none at first, so a sign-in fails), and exact stepping of the engine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "progress/SettingsFixture.h"
 #include "screens/SoundManager.h"
 #include "sdk/Analytics.h"
+#include "sdk/GameServices.h"
 #include "services/AdmobManager.h"
 #include "services/Constants.h"
 #include "services/GameManager.h"
@@ -26,6 +30,11 @@ class ScreensFixture : public SettingsFixture {
     void SetUp() override {
         SettingsFixture::SetUp();
         sdk::Analytics::SetInstance(&analytics);
+        services = std::make_unique<sdk::LocalGameServices>(
+            eng::files::Join(dataDir, "leaderboard.json"), [this] { return account; },
+            [] { return std::chrono::system_clock::time_point(std::chrono::hours(474888)); });
+        services->presenter = [this](const sdk::LeaderboardScreen& s) { shown.push_back(s); };
+        sdk::GameServices::SetInstance(services.get());
         previousOpener = eng::SetUrlOpener([this](const std::string& u) { urls.push_back(u); });
         if (!Constants::Loaded()) {
             std::string error;
@@ -57,6 +66,7 @@ class ScreensFixture : public SettingsFixture {
         SettingsFixture::TearDown();
         eng::SetUrlOpener(previousOpener);
         sdk::Analytics::SetInstance(nullptr);
+        sdk::GameServices::SetInstance(nullptr);
     }
 
     void Step(int frames = 1) {
@@ -92,6 +102,9 @@ class ScreensFixture : public SettingsFixture {
     sdk::RecordingAnalytics analytics;
     std::vector<std::string> urls;
     eng::UrlOpener previousOpener;
+    std::string account;
+    std::unique_ptr<sdk::LocalGameServices> services;
+    std::vector<sdk::LeaderboardScreen> shown;
 };
 
 }  // namespace testutil

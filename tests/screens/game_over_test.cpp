@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "progress/LevelXP.h"
@@ -158,6 +159,35 @@ TEST_F(GameOverScreen, RecordsTheRoundOnceAndShowsTheStoreAfterTheRecord) {
     }
 }
 
+TEST_F(GameOverScreen, PostsTheStoredBestNotTheRoundsScore) {
+    account = "Ada";  // signed in at start-up, before the screen opens
+    struct Case {
+        const char* name;
+        uint32_t best, round;
+        int64_t posted;
+    };
+    const Case cases[] = {
+        {"round below the best", 500, 120, 500},
+        {"round beats the best", 500, 800, 800},
+        {"the largest unsigned best", 4294967295u, 7, 4294967295},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(eng::files::Join(dataDir, "leaderboard.json"));
+        store->data = base;
+        store->data.highscore = c.best;
+        Open(c.round);
+        Next();
+        EXPECT_EQ(Lines("post score: True"), 1);
+        std::vector<sdk::Leaderboard> boards;
+        ASSERT_TRUE(services->Read(&boards, nullptr));
+        ASSERT_EQ(boards.size(), 1u);
+        ASSERT_EQ(boards[0].entries.size(), 1u);
+        EXPECT_EQ(boards[0].entries[0].score, c.posted);
+        EXPECT_EQ(boards[0].entries[0].name, "Ada");
+    }
+}
+
 TEST_F(GameOverScreen, ScoreCountsUpAfterASecondAndTheAwardFollowsTheLevelSection) {
     Open(1000);
     const int opened = frame;
@@ -275,12 +305,20 @@ TEST_F(GameOverScreen, QuestionLeaderboardAndLinks) {
     EXPECT_TRUE(helpGroup->interactable && helpGroup->blocksInput);
     EXPECT_EQ(helpPanel->inits, 1);
 
+    // Signed out (no account to sign in with): the board is not shown, and the sign-in
+    // answers on the next frame.
     taps = Taps();
     logs.clear();
     screen->OnLeaderboard();
     EXPECT_EQ(Taps(), taps);
-    EXPECT_EQ(logs, (std::vector<std::string>{"Authentication failed", "Authenticating failed  ",
-                                              "Not Login"}));
+    EXPECT_EQ(logs, std::vector<std::string>{"Not Login"});
+    Next();  // the answer comes first in the frame, before the screen's own lines
+    ASSERT_GE(logs.size(), 4u);
+    EXPECT_EQ(
+        std::vector<std::string>(logs.begin(), logs.begin() + 4),
+        (std::vector<std::string>{"Not Login", "Game services: no system account name to sign in",
+                                  "Authentication failed", "Authenticating failed  "}));
+    EXPECT_TRUE(shown.empty());
 
     screen->OnRate();
     screen->OnFacebook();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "app/AppObjects.h"
 #include "engine/Components.h"
@@ -9,9 +10,15 @@
 #include "progress/SettingsFixture.h"
 #include "screens/SoundManager.h"
 #include "sdk/Analytics.h"
+#include "sdk/Attribution.h"
+#include "sdk/GameServices.h"
+#include "sdk/Push.h"
 #include "services/AdmobManager.h"
+#include "services/AppsFlyerManager.h"
+#include "services/AppsFlyerTrackerCallbacks.h"
 #include "services/Constants.h"
 #include "services/GameManager.h"
+#include "services/GooglePlayManager.h"
 
 namespace {
 
@@ -38,15 +45,29 @@ class Bootstrap : public testutil::SettingsFixture {
         SettingsFixture::SetUp();
         analytics.trace = &logs;
         sdk::Analytics::SetInstance(&analytics);
+        // The desktop services, made afresh for each test rather than kept by the process.
+        attribution = std::make_unique<sdk::LocalAttribution>(dataDir);
+        sdk::Attribution::SetInstance(attribution.get());
+        push = std::make_unique<sdk::LocalPushMessaging>(eng::files::Join(dataDir, "push.json"));
+        sdk::PushMessaging::SetInstance(push.get());
+        services = std::make_unique<sdk::LocalGameServices>(
+            eng::files::Join(dataDir, "leaderboard.json"), [] { return "Ada"; });
+        sdk::GameServices::SetInstance(services.get());
     }
     void TearDown() override {
         SettingsFixture::TearDown();
         sdk::Analytics::SetInstance(nullptr);
+        sdk::Attribution::SetInstance(nullptr);
+        sdk::PushMessaging::SetInstance(nullptr);
+        sdk::GameServices::SetInstance(nullptr);
     }
     int LinesEqualTo(const std::string& text) const {
         return int(std::count(logs.begin(), logs.end(), text));
     }
     TracedAnalytics analytics;
+    std::unique_ptr<sdk::LocalAttribution> attribution;
+    std::unique_ptr<sdk::LocalPushMessaging> push;
+    std::unique_ptr<sdk::LocalGameServices> services;
 };
 
 TEST_F(Bootstrap, MainMenuAgainKeepsTheFirstAppObjectsAndTheirMusic) {
@@ -108,6 +129,21 @@ TEST_F(Bootstrap, MainMenuAgainKeepsTheFirstAppObjectsAndTheirMusic) {
     EXPECT_EQ(gm->everyplay, nullptr);
     EXPECT_FALSE(gm->StartRecord());
     EXPECT_FALSE(gm->StopRecord());
+
+    // The services start once, in the order of the start-up, and nothing waits for them.
+    EXPECT_EQ(engine->FindComponents<AppsFlyerManager>().size(), 1u);
+    EXPECT_EQ(engine->FindComponents<AppsFlyerTrackerCallbacks>().size(), 1u);
+    std::vector<std::string> startup;
+    for (const std::string& l : logs)
+        for (const char* p : {"Enabling data collection", "Attribution started for ",
+                              "AppsFlyerTrackerCallbacks on Start",
+                              "Authentication success: ", "Authenticating success : "})
+            if (l.rfind(p, 0) == 0) startup.push_back(p);
+    EXPECT_EQ(startup,
+              (std::vector<std::string>{"Enabling data collection", "Attribution started for ",
+                                        "AppsFlyerTrackerCallbacks on Start",
+                                        "Authentication success: ", "Authenticating success : "}));
+    EXPECT_TRUE(GooglePlayManager::Authenticated());
 
     ASSERT_TRUE(Constants::Loaded());
     ASSERT_FALSE(Constants::AppsFlyer_Dev_Key().empty());

@@ -56,6 +56,7 @@ TEST_F(ConstantsFile, ShippedValuesHaveTheirDocumentedForms) {
         {Constants::Vungle_ReActivity_Id(), "[A-Z_]{11}-[0-9]{7}"},
         {Constants::AppsFlyer_Dev_Key(), "[A-Za-z0-9]{22}"},
         {Constants::AppsFlyer_Android_Package_Name(), "(?=.{28}$)[a-z]+(\\.[a-z]+)+"},
+        {Constants::GPGS_LEADERBOARD_HIGH_SCORE(), "[A-Za-z0-9]{18}"},
     };
     for (const auto& [value, form] : forms) {
         SCOPED_TRACE(form);

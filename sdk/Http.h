@@ -1,0 +1,61 @@
+#pragma once
+// One fire-and-forget GET at a time per call, never on the main thread.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace sdk {
+
+struct HttpResult {
+    long status = 0;    // the server's status code; 0 when none answered
+    std::string error;  // libcurl's reason when the request failed
+};
+
+class HttpClient {
+  public:
+    using Done = std::function<void(const HttpResult&)>;
+    virtual ~HttpClient() = default;
+    // Returns at once; done, when given, runs later on the main thread.
+    virtual void Get(const std::string& url, Done done = nullptr) = 0;
+};
+
+// libcurl on one worker thread. Results reach the main thread through post (for the app:
+// the engine's Post), so the client must not outlive what post hands work to. Destroying
+// it gives requests still in flight up to two seconds to finish, then abandons them.
+class CurlHttpClient : public HttpClient {
+  public:
+    using Poster = std::function<void(std::function<void()>)>;
+    explicit CurlHttpClient(Poster post, long timeoutMs = 10000);
+    ~CurlHttpClient() override;
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+    void Get(const std::string& url, Done done = nullptr) override;
+
+  private:
+    struct Request {
+        std::string url;
+        Done done;
+    };
+    void Run();
+
+    Poster post_;
+    long timeoutMs_;
+    std::mutex mutex_;
+    std::deque<Request> queue_;
+    bool stop_ = false;
+    void* multi_ = nullptr;  // CURLM*, made before the worker starts
+    std::thread worker_;
+};
+
+// base (an http or https address without query or fragment) + "/" + path + "?" + key + "="
+// + value, with key and value percent-encoded by libcurl. Empty with error set when base is
+// not such an address.
+std::string GetUrl(const std::string& base, const std::string& path, const std::string& key,
+                   const std::string& value, std::string* error);
+
+}  // namespace sdk

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/LeaderboardScreen.h"
+#include "screens/ScreensFixture.h"
+#include "services/GPGSIds.h"
+#include "services/GooglePlayManager.h"
+
+namespace {
+
+using sdk::LeaderboardEntry;
+
+// The app signed in as "Ada" at start-up, as GameManager does before its first frame.
+class Leaderboard : public testutil::ScreensFixture {
+  protected:
+    void SetUp() override {
+        ScreensFixture::SetUp();
+        account = "Ada";
+        Step(2);  // GameManager starts the sign-in; the answer comes a frame later
+        ASSERT_TRUE(GooglePlayManager::Authenticated());
+        logs.clear();
+    }
+    std::string FilePath() const { return eng::files::Join(dataDir, "leaderboard.json"); }
+    std::vector<LeaderboardEntry> Stored() {
+        std::vector<sdk::Leaderboard> boards;
+        std::string error;
+        EXPECT_TRUE(services->Read(&boards, &error)) << error;
+        return boards.empty() ? std::vector<LeaderboardEntry>{} : boards.front().entries;
+    }
+    void WriteFile(const std::string& text) { std::ofstream(FilePath()) << text; }
+    const std::string& board() const { return GPGSIds::leaderboard_high_score(); }
+};
+
+TEST_F(Leaderboard, SignedOutTapSignsInAndTheNextTapShowsTheBoard) {
+    GooglePlayManager::SignOut();
+    std::vector<std::string> answers;
+    auto callback = [&](bool ok, const std::string& name) {
+        answers.push_back(std::string(eng::BoolText(ok)) + " " + name);
+    };
+
+    GooglePlayManager::OpenLeaderboard(callback);
+    EXPECT_EQ(logs, std::vector<std::string>{"Not Login"});  // checked at the tap itself
+    EXPECT_TRUE(answers.empty());
+    Step();
+    EXPECT_EQ(logs, (std::vector<std::string>{"Not Login", "Authentication success: Ada"}));
+    EXPECT_EQ(answers, std::vector<std::string>{"True Ada"});
+    EXPECT_TRUE(shown.empty());
+
+    logs.clear();
+    GooglePlayManager::OpenLeaderboard(callback);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(shown[0].all);
+    ASSERT_EQ(shown[0].boards.size(), 1u);
+    EXPECT_EQ(shown[0].boards[0].id, board());
+    EXPECT_EQ(shown[0].player, "Ada");
+    Step();
+    EXPECT_EQ(logs, std::vector<std::string>{"Authentication success: Ada"});  // confirmed
+    EXPECT_EQ(answers.size(), 2u);
+}
+
+TEST_F(Leaderboard, EmptyIdListsEveryBoardAndAnUnknownIdShowsNothing) {
+    services->Activate({{board(), "BEST SCORE"}, {"RINGMERGELONGESTRUN", "LONGEST RUN"}});
+    GooglePlayManager::ShowLeaderboard("");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].all);
+    ASSERT_EQ(shown[0].boards.size(), 2u);
+    EXPECT_EQ(shown[0].boards[1].title, "LONGEST RUN");
+
+    GooglePlayManager::ShowLeaderboard("RINGMERGELONGESTRUN");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_FALSE(shown[1].all);
+    ASSERT_EQ(shown[1].boards.size(), 1u);
+    EXPECT_EQ(shown[1].boards[0].id, "RINGMERGELONGESTRUN");
+
+    logs.clear();
+    GooglePlayManager::ShowLeaderboard("NOSUCHBOARD");
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(logs, std::vector<std::string>{"Game services: no leaderboard 'NOSUCHBOARD'"});
+}
+
+TEST_F(Leaderboard, ScoresAreWidenedBySignednessAndEachPostIsOneEntry) {
+    GooglePlayManager::PostScore(uint32_t(4294967295u), board());
+    GooglePlayManager::PostScore(int32_t(-5), board());
+    GooglePlayManager::PostScore(uint32_t(2147483648u), board());
+    EXPECT_TRUE(logs.empty());  // the answers come on the next frame
+    Step();
+    EXPECT_EQ(logs, std::vector<std::string>(3, "post score: True"));
+    const std::string date = "2024-03-05T00:00:00.000Z";
+    EXPECT_EQ(Stored(),
+              (std::vector<LeaderboardEntry>{
+                  {"Ada", 4294967295, date}, {"Ada", 2147483648, date}, {"Ada", -5, date}}));
+    // In the file itself, as plain numbers.
+    std::ifstream in(FilePath());
+    const auto doc = nlohmann::json::parse(in);
+    EXPECT_EQ(doc["leaderboards"][board()][0]["score"].dump(), "4294967295");
+
+    // A board the game does not have, and a post while signed out.
+    logs.clear();
+    GooglePlayManager::PostScore(uint32_t(7), "NOSUCHBOARD");
+    Step();
+    EXPECT_EQ(logs.back(), "post score: False");
+    GooglePlayManager::SignOut();
+    logs.clear();
+    GooglePlayManager::PostScore(uint32_t(9), board());
+    Step();
+    EXPECT_EQ(logs, std::vector<std::string>{"Not login"});
+    EXPECT_EQ(Stored().size(), 3u);
+}
+
+TEST_F(Leaderboard, AnUnreadableFileIsKeptAsideAndANewOneStarted) {
+    WriteFile("{\"leaderboards\": {\"" + board() +
+              "\": [{\"name\": \"Ada\", \"score\": \"lots\"}]}}");
+    GooglePlayManager::ShowLeaderboard(board());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].boards.at(0).entries.empty());
+    EXPECT_NE(logs.at(0).find("showing no scores"), std::string::npos);
+
+    logs.clear();
+    GooglePlayManager::PostScore(uint32_t(300), board());
+    Step();
+    EXPECT_EQ(logs.back(), "post score: True");
+    EXPECT_NE(logs.at(0).find("cannot be read"), std::string::npos);
+    EXPECT_EQ(Stored().size(), 1u);
+    std::vector<std::string> aside;
+    for (const std::string& f : DataFiles())
+        if (f.rfind("leaderboard.json.corrupt-", 0) == 0) aside.push_back(f);
+    ASSERT_EQ(aside.size(), 1u);
+    std::ifstream kept(eng::files::Join(dataDir, aside[0]));
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(kept), {}).find("lots"),
+              std::string::npos);
+}
+
+TEST(LeaderboardRows, TopRowsOnceEachWithThePlayersBestMarked) {
+    auto board = [](std::vector<std::pair<std::string, int64_t>> scores) {
+        sdk::Leaderboard b;
+        int day = 1;
+        for (auto& [name, score] : scores)
+            b.entries.push_back({name, score, "2024-05-0" + std::to_string(day++)});
+        return b;
+    };
+    using Row = LeaderboardRow;
+    struct Case {
+        const char* name;
+        sdk::Leaderboard board;
+        size_t top;
+        std::vector<std::pair<int, bool>> rankAndMark;
+    };
+    const Case cases[] = {
+        {"repeated posts of a best show once",
+         board({{"Ada", 500}, {"Ada", 500}, {"Bo", 400}, {"Ada", 300}}),
+         10,
+         {{1, true}, {2, false}, {3, false}}},
+        {"the player's best below the top follows it",
+         board({{"Bo", 900}, {"Cy", 800}, {"Di", 700}, {"Ada", 100}}),
+         2,
+         {{1, false}, {2, false}, {4, true}}},
+        {"nobody else's row is marked",
+         board({{"Bo", 900}, {"Cy", 800}}),
+         10,
+         {{1, false}, {2, false}}},
+        {"an empty board", board({}), 10, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Row> rows = LeaderboardRows(c.board, "Ada", c.top);
+        std::vector<std::pair<int, bool>> got;
+        for (const Row& r : rows) got.push_back({r.rank, r.player});
+        EXPECT_EQ(got, c.rankAndMark);
+    }
+    // The first date of a repeated score is the one shown.
+    EXPECT_EQ(LeaderboardRows(cases[0].board, "Ada")[0].entry.date, "2024-05-01");
+}
+
+// The engine-drawn screen, through the app's presenter and real taps.
+class LeaderboardOverlay : public Leaderboard {
+  protected:
+    void SetUp() override {
+        Leaderboard::SetUp();
+        services->presenter = nullptr;
+        InstallLeaderboardScreen();
+    }
+    eng::GameObject* Overlay() const { return engine->Find("LeaderboardScreen"); }
+    std::string Cell(int row, const char* cell) const {
+        eng::GameObject* r = Overlay()->FindDescendant("Row" + std::to_string(row));
+        return r ? r->FindChild(cell)->GetComponent<eng::Label>()->text : "(no row)";
+    }
+    bool Marked(int row) const {
+        return Overlay()->FindDescendant("Row" + std::to_string(row))->FindChild("Highlight");
+    }
+    void TapOn(eng::GameObject* o) {
+        const eng::Vec3 p = o->position();
+        engine->Tap({p.x, p.y});
+        Step();
+    }
+};
+
+TEST_F(LeaderboardOverlay, ShowsTopScoresMarksThePlayersBestAndCloses) {
+    WriteFile(
+        nlohmann::json{{"leaderboards",
+                        {{board(),
+                          {{{"name", "Bo"}, {"score", 700}, {"date", "2024-04-02T10:00:00Z"}},
+                           {{"name", "Ada"}, {"score", 200}, {"date", "2024-04-01T10:00:00Z"}}}}}}}
+            .dump());
+    GooglePlayManager::PostScore(uint32_t(4294967295u), board());
+    Step();
+    GooglePlayManager::OpenLeaderboard(nullptr);
+    ASSERT_NE(Overlay(), nullptr);
+    EXPECT_EQ(Cell(0, "Score"), "4294967295");
+    EXPECT_EQ(Cell(0, "Name"), "Ada");
+    EXPECT_EQ(Cell(0, "Date"), "2024-03-05");
+    EXPECT_TRUE(Marked(0));
+    EXPECT_EQ(Cell(1, "Name"), "Bo");
+    EXPECT_FALSE(Marked(1));
+    EXPECT_EQ(Cell(2, "Score"), "200");
+    EXPECT_FALSE(Marked(2));  // only the best of the player's scores
+    EXPECT_EQ(Cell(3, "Score"), "(no row)");
+
+    // A second tap replaces the screen rather than stacking another.
+    GooglePlayManager::OpenLeaderboard(nullptr);
+    Step();
+    EXPECT_EQ(engine->FindComponents<eng::WidgetGroup>().size(), 1u);
+
+    const int taps = Taps();
+    TapOn(Overlay()->FindDescendant("Close"));
+    Step();
+    EXPECT_EQ(Overlay(), nullptr);
+    EXPECT_EQ(Taps(), taps);  // the service's screen plays no game sound
+}
+
+TEST_F(LeaderboardOverlay, TheListOfBoardsOpensTheOneTapped) {
+    services->Activate({{board(), "BEST SCORE"}, {"RINGMERGELONGESTRUN", "LONGEST RUN"}});
+    GooglePlayManager::ShowLeaderboard("");
+    Step();
+    ASSERT_NE(Overlay(), nullptr);
+    EXPECT_EQ(Overlay()->FindDescendant("Title")->GetComponent<eng::Label>()->text, "LEADERBOARDS");
+    TapOn(Overlay()->FindDescendant("RINGMERGELONGESTRUN"));
+    Step();
+    ASSERT_NE(Overlay(), nullptr);
+    EXPECT_EQ(Overlay()->FindDescendant("Title")->GetComponent<eng::Label>()->text, "LONGEST RUN");
+    EXPECT_NE(Overlay()->FindDescendant("Empty"), nullptr);
+    EXPECT_EQ(engine->FindComponents<eng::WidgetGroup>().size(), 1u);
+}
+
+}  // namespace
