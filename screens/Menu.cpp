@@ -133,7 +133,7 @@ void Menu::OnVideo() {
 
 void Menu::OnLeaderboard() {
     GooglePlayManager::Authenticating(&Menu::AuthenticatingCallBack);
-    GooglePlayManager::ShowLeaderboard(GPGSIds::leaderboard_high_score);
+    GooglePlayManager::ShowLeaderboard(GPGSIds::leaderboard_high_score());
 }
 
 void Menu::AuthenticatingCallBack(bool success, const std::string& name) {

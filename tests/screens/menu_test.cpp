@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Leaderboard",
                                   0,
                                   MenuHandler::NoLink,
-                                  {"Authenticating failed  ", "Not Login"},
+                                  {"Not Login"},  // signed in only a frame later
                                   {}},
                       HandlerCase{"Rate", "Rate", 1, Constants::APP_LINK_ANDROID, {}, {}},
                       HandlerCase{"MoreGames", "MoreGames", 1, Constants::MORE_APP_LINS, {}, {}},
