@@ -17,6 +17,7 @@ enum class PictureKind {
                   // nine-sliced, so corners stay round however the quad is stretched
     Triangle,     // pointing up (play icons rotate it)
     Icon,         // param = an IconShape, drawn in a square
+    Dynamic,      // pixels handed over by the game (video frames): Renderer::UpdatePicture
 };
 
 // The game's icons, drawn from simple shapes so they stay crisp at any size.
@@ -42,11 +43,6 @@ struct PictureDesc {
     PictureKind kind = PictureKind::Disc;
     int width = 128, height = 128;  // texture size in pixels
     float param = 0;
-};
-
-struct Bitmap {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;  // straight (non-premultiplied) alpha, row 0 at the top
 };
 
 inline PictureDesc IconDesc(IconShape s, int size = 128) {
