@@ -15,6 +15,7 @@
 #include "app/GameArt.h"
 #include "app/GameOverScene.h"
 #include "app/GameScene.h"
+#include "app/Intro.h"
 #include "app/PrintSettings.h"
 #include "app/Scenario.h"
 #include "app/Showcase.h"
@@ -23,6 +24,8 @@
 #include "engine/Paths.h"
 #include "engine/Random.h"
 #include "engine/audio/Audio.h"
+#include "engine/media/VideoPlayer.h"
+#include "screens/PlayVideo.h"
 #include "screens/SoundManager.h"
 #include "services/Constants.h"
 #include "services/GameManager.h"
@@ -33,19 +36,29 @@ constexpr double kHeadlessDt = 1.0 / 64;  // exact in binary, so game time sums 
 
 }  // namespace
 
-void RegisterScenes(eng::Engine& e) {
-    e.RegisterScene("MainMenu", [](eng::Engine& en) {
+void RegisterScenes(eng::Engine& e, const std::string& introVideo) {
+    e.RegisterScene("MainMenu", [introVideo](eng::Engine& en) {
         BuildAppObjects(en, MakeOrbSprites(), DefaultConstantsPath());
         BuildShowcase(en);
         BuildModeButtons(en);
+        // Last, so its settings are read; the menu runs on underneath, hidden.
+        BuildIntro(en, introVideo);
     });
     e.RegisterScene("GameScene", [](eng::Engine& en) { BuildGameScene(en); });
     e.RegisterScene("GameOver", [](eng::Engine& en) { BuildGameOverScene(en); });
     // The menu's music; the switch in the settings decides, and a playing loop never restarts.
-    e.sceneLoaded.Subscribe([](const std::string& name) {
+    e.sceneLoaded.Subscribe([&e](const std::string& name) {
         if (name != "MainMenu" || !GameManager::instance) return;
-        if (SoundManager* sm = GameManager::instance->soundManager)
-            sm->PlayMusic("background_music");
+        auto music = [] {
+            if (!GameManager::instance) return;
+            if (SoundManager* sm = GameManager::instance->soundManager)
+                sm->PlayMusic("background_music");
+        };
+        // Not over the intro's own sound.
+        if (eng::VideoPlayer* intro = PlayingIntro(e))
+            intro->ended.Subscribe(music);
+        else
+            music();
     });
 }
 
@@ -177,7 +190,8 @@ int RunApp(int argc, char** argv) {
         }
         return rc;
     }
-    RegisterScenes(engine);
+    PlayVideo::isPlay = false;  // a new app run
+    RegisterScenes(engine, ShowsIntro(o) ? DefaultIntroPath() : std::string());
     engine.LoadScene("MainMenu");
     return RunLoop(engine, o);
 }

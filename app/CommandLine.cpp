@@ -35,7 +35,8 @@ std::string Usage() {
            "  --screenshot FILE      render offscreen and write a PNG, then exit\n"
            "  --at SECONDS           with --screenshot: game time of the shot (default 2)\n"
            "  --scenario FILE        play a board scenario (JSON) and print the result\n"
-           "  --print-settings       print the settings record as JSON and exit\n";
+           "  --print-settings       print the settings record as JSON and exit\n"
+           "  --no-intro             open on the menu without the intro video\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -62,6 +63,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.fullscreen = true;
         } else if (a == "--print-settings") {
             o.printSettings = true;
+        } else if (a == "--no-intro") {
+            o.noIntro = true;
         } else if (a == "--frames") {
             if (!value(v)) break;
             if (!ParseLong(v, o.frames) || o.frames < 0)

@@ -19,6 +19,7 @@ struct Options {
     bool atGiven = false;
     std::string scenario;
     bool printSettings = false;
+    bool noIntro = false;
 };
 
 struct ParseResult {
