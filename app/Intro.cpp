@@ -14,8 +14,12 @@ bool ShowsIntro(const Options& o) {
 
 std::string DefaultIntroPath() {
     const char* over = std::getenv("RINGMERGE_DATA");
-    return eng::files::Join(over && *over ? std::string(over) : std::string(RINGMERGE_BUILD_DATA),
-                            "brindlewick.mp4");
+    if (over && *over) {
+        std::string path = eng::files::Join(over, "brindlewick.mp4");
+        if (eng::files::Exists(path)) return path;
+    }
+    // The build makes the file, so a data folder taken from the sources has none.
+    return eng::files::Join(RINGMERGE_BUILD_DATA, "brindlewick.mp4");
 }
 
 void BuildIntro(eng::Engine& e, const std::string& videoPath) {

@@ -11,8 +11,8 @@ class VideoPlayer;
 // scenario or for a screenshot, and not with --no-intro.
 bool ShowsIntro(const Options& o);
 
-// "brindlewick.mp4" beside the app's other data: $RINGMERGE_DATA when set, else the data
-// folder of the build that made it.
+// "brindlewick.mp4" beside the app's other data: in $RINGMERGE_DATA when it is there, else
+// in the data folder of the build that made it.
 std::string DefaultIntroPath();
 
 // Adds the intro's PlayVideo to the scene being built; nothing for an empty path.
