@@ -65,9 +65,22 @@ FormatPtr OpenInput(const std::string& path, std::string* why) {
         return nullptr;
     }
     FormatPtr fmt(raw);
-    if (const int s = avformat_find_stream_info(fmt.get(), nullptr); s < 0) {
-        *why = "no readable streams (" + AvError(s) + ")";
-        return nullptr;
+    // Probing decodes frames, which an MP4's header makes needless: only when it says too
+    // little. The decoders find the pixel and sample formats themselves.
+    bool complete = fmt->nb_streams > 0;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVCodecParameters* p = fmt->streams[i]->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO && (p->width <= 0 || p->height <= 0))
+            complete = false;
+        if (p->codec_type == AVMEDIA_TYPE_AUDIO &&
+            (p->sample_rate <= 0 || p->ch_layout.nb_channels <= 0))
+            complete = false;
+    }
+    if (!complete) {
+        if (const int s = avformat_find_stream_info(fmt.get(), nullptr); s < 0) {
+            *why = "no readable streams (" + AvError(s) + ")";
+            return nullptr;
+        }
     }
     return fmt;
 }

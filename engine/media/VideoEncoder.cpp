@@ -129,6 +129,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const std::string& path, const 
     c->framerate = {o.fps, 1};
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->gop_size = o.fps;
+    c->max_b_frames = 0;  // each frame decodes as it arrives: the first shows at once
     // One thread, so the same frames always make the same bytes.
     c->thread_count = 1;
     if (s.oc->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
