@@ -19,8 +19,8 @@ class VideoPlayer : public Overlay {
   public:
     float volume = 1;  // of the file's sound, read by Open
 
-    // Shows the first frame at once and starts the sound. False with error set when the
-    // file cannot be played; nothing is shown then.
+    // Once per player: shows the first frame at once and starts the sound. False with error
+    // set when the file cannot be played; nothing is shown then.
     bool Open(const std::string& path, std::string* error);
 
     bool playing() const { return decoder_ && !finished_; }

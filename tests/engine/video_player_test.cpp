@@ -1,13 +1,17 @@
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ThirdPartyLeaks.h"
 #include "app/intro/IntroArt.h"
 #include "engine/Components.h"
 #include "engine/Engine.h"
@@ -139,6 +143,46 @@ TEST(VideoPlayer, AFileThatBreaksOffEndsAtItsLastFrameAndAMissingOneShowsNothing
     EXPECT_FALSE(q->playing());
     EXPECT_TRUE(missing.renderer->lastFrame.empty());
     EXPECT_TRUE(missing.audio->log.empty());
+}
+
+// The window's back end: each upload replaces what the picture shows, an empty one clears it.
+TEST(VideoPlayer, TheSdlBackEndShowsADynamicPicturesLatestPixels) {
+    ThirdPartyLeaksIgnored sdlKeepsItsOwn;
+    SdlRendererOptions o;
+    o.offscreen = true;
+    std::unique_ptr<Renderer> r;
+    try {
+        r = CreateSdlRenderer(o);
+    } catch (const std::runtime_error& e) {
+        GTEST_SKIP() << "SDL cannot start here: " << e.what();
+    }
+    const PictureId pic = Pictures::Register("video_test.dynamic", {PictureKind::Dynamic, 4, 2, 0});
+    const std::string shot = ::testing::TempDir() + "video_test_shot.png";
+    auto centre = [&](const Bitmap& pixels) {
+        r->UpdatePicture(pic, pixels);
+        r->Render({QuadCmd{pic, {540, 960}, {1080, 1920}, 0, Color{}, 1}}, Color{0, 0, 0, 1});
+        EXPECT_TRUE(r->SaveScreenshot(shot));
+        SDL_Surface* raw = IMG_Load(shot.c_str());
+        EXPECT_NE(raw, nullptr);
+        if (!raw) return std::array<int, 3>{-1, -1, -1};
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(raw);
+        const auto* p =
+            static_cast<const uint8_t*>(s->pixels) + (s->h / 2) * s->pitch + (s->w / 2) * 4;
+        const std::array<int, 3> rgb{p[0], p[1], p[2]};
+        SDL_FreeSurface(s);
+        return rgb;
+    };
+    auto solid = [](int w, int h, uint8_t red, uint8_t green, uint8_t blue) {
+        Bitmap b{w, h, {}};
+        for (int i = 0; i < w * h; ++i) b.rgba.insert(b.rgba.end(), {red, green, blue, 255});
+        return b;
+    };
+    EXPECT_EQ(centre(solid(4, 2, 200, 40, 10)), (std::array<int, 3>{200, 40, 10}));
+    EXPECT_EQ(centre(solid(4, 2, 10, 180, 90)), (std::array<int, 3>{10, 180, 90}));
+    EXPECT_EQ(centre(solid(8, 8, 30, 60, 220)), (std::array<int, 3>{30, 60, 220}));  // resized
+    EXPECT_EQ(centre(Bitmap{}), (std::array<int, 3>{0, 0, 0}));                      // let go
+    std::filesystem::remove(shot);
 }
 
 }  // namespace
