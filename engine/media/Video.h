@@ -51,7 +51,7 @@ struct EncoderOptions {
     const AudioClip* sound = nullptr;  // optional, muxed as AAC
 };
 
-// Writes an MP4 (H.264 through libx264 where FFmpeg has it, else MPEG-4 part 2).
+// Writes an MP4: H.264 through libx264 where FFmpeg has it, else its own MPEG-4 encoder.
 class VideoEncoder {
   public:
     static std::unique_ptr<VideoEncoder> Open(const std::string& path, const EncoderOptions& o,
