@@ -17,6 +17,7 @@
 #include "app/GameOverScene.h"
 #include "app/GameScene.h"
 #include "app/MenuScene.h"
+#include "app/Intro.h"
 #include "app/PrintSettings.h"
 #include "app/Scenario.h"
 #include "engine/Engine.h"
@@ -24,6 +25,9 @@
 #include "engine/Paths.h"
 #include "engine/Random.h"
 #include "engine/audio/Audio.h"
+#include "engine/media/VideoPlayer.h"
+#include "screens/PlayVideo.h"
+#include "screens/SoundManager.h"
 #include "services/Constants.h"
 
 namespace {
@@ -32,10 +36,12 @@ constexpr double kHeadlessDt = 1.0 / 64;  // exact in binary, so game time sums 
 
 }  // namespace
 
-void RegisterScenes(eng::Engine& e) {
-    e.RegisterScene("MainMenu", [](eng::Engine& en) {
+void RegisterScenes(eng::Engine& e, const std::string& introVideo) {
+    e.RegisterScene("MainMenu", [introVideo](eng::Engine& en) {
         BuildAppObjects(en, MakeOrbSprites(), DefaultConstantsPath());
         BuildMenuScene(en);
+        // Last, so its settings are read; the menu runs on underneath, hidden.
+        BuildIntro(en, introVideo);
     });
     e.RegisterScene("GameScene", [](eng::Engine& en) { BuildGameScene(en); });
     e.RegisterScene("GameOver", [](eng::Engine& en) { BuildGameOverScene(en); });
@@ -178,7 +184,8 @@ int RunApp(int argc, char** argv) {
         }
         return rc;
     }
-    RegisterScenes(engine);
+    PlayVideo::isPlay = false;  // a new app run
+    RegisterScenes(engine, ShowsIntro(o) ? DefaultIntroPath() : std::string());
     engine.LoadScene("MainMenu");
     std::unique_ptr<Autoplay> bot;
     if (o.autoplay > 0) {

@@ -39,7 +39,8 @@ std::string Usage() {
            "                         prints one JSON line per round; with --headless as fast\n"
            "                         as possible, else in the window at normal speed\n"
            "  --mode MODE            with --autoplay: Classic (default), Infinity or Mixed\n"
-           "  --print-settings       print the settings record as JSON and exit\n";
+           "  --print-settings       print the settings record as JSON and exit\n"
+           "  --no-intro             open on the menu without the intro video\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -66,6 +67,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.fullscreen = true;
         } else if (a == "--print-settings") {
             o.printSettings = true;
+        } else if (a == "--no-intro") {
+            o.noIntro = true;
         } else if (a == "--frames") {
             if (!value(v)) break;
             if (!ParseLong(v, o.frames) || o.frames < 0)

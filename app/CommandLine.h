@@ -22,6 +22,7 @@ struct Options {
     long autoplay = 0;             // rounds the bot plays; 0: a player plays
     std::string mode = "Classic";  // the bot's rounds: Classic, Infinity or Mixed
     bool modeGiven = false;
+    bool noIntro = false;
 };
 
 struct ParseResult {

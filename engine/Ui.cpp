@@ -4,6 +4,7 @@
 
 #include "engine/Components.h"
 #include "engine/Engine.h"
+#include "engine/Overlay.h"
 
 namespace eng {
 
@@ -52,6 +53,12 @@ void CollectWidgets(GameObject* o, std::vector<GameObject*>& out) {
     std::vector<WidgetItem> items;
     CollectWidgets(o, items, std::nullopt);
     for (auto& it : items) out.push_back(it.o);
+}
+
+std::vector<Overlay*> ActiveOverlays(const Engine& e) {
+    std::vector<Overlay*> out = e.FindComponents<Overlay>();
+    std::erase_if(out, [](Overlay* o) { return !o->gameObject().activeInHierarchy(); });
+    return out;
 }
 
 Color WithAlpha(Color c, float a) {
@@ -245,6 +252,7 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
             out.push_back(std::move(t));
         }
     }
+    for (Overlay* ov : ActiveOverlays(*this)) ov->Draw(out);
     return out;
 }
 
@@ -295,7 +303,18 @@ void Engine::ProcessInput() {
         return Vec3{(p.x - v.offset.x) / v.scale.x, (p.y - v.offset.y) / v.scale.y, 0};
     };
 
+    const auto overlays = ActiveOverlays(*this);
+    const bool blocked =
+        std::any_of(overlays.begin(), overlays.end(), [](Overlay* o) { return o->blocksInput; });
     for (const InputEvent& ev : events) {
+        if (blocked &&
+            (ev.type == InputEvent::Type::PointerDown || ev.type == InputEvent::Type::PointerUp ||
+             ev.type == InputEvent::Type::KeyFire)) {
+            if (GameObject* prev = press_.widget.Get())
+                if (auto* b = prev->GetComponent<Button>()) b->pressed = false;
+            press_ = {};
+            continue;
+        }
         switch (ev.type) {
             case InputEvent::Type::PointerDown: {
                 if (GameObject* prev = press_.widget.Get())

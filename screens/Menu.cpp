@@ -1,6 +1,7 @@
 #include "screens/Menu.h"
 
 #include "engine/Engine.h"
+#include "engine/media/VideoPlayer.h"
 #include "engine/Log.h"
 #include "engine/Url.h"
 #include "progress/GameSettings.h"
@@ -40,8 +41,18 @@ void Menu::OnDestroy() {
 }
 
 void Menu::Open() {
-    if (GameManager::instance && GameManager::instance->soundManager)
-        GameManager::instance->soundManager->PlayMusic("background_music");
+    auto music = [] {
+        if (GameManager::instance && GameManager::instance->soundManager)
+            GameManager::instance->soundManager->PlayMusic("background_music");
+    };
+    // Not over the intro's own sound: the music starts when the intro ends.
+    eng::VideoPlayer* intro = nullptr;
+    for (eng::VideoPlayer* p : gameObject().engine().FindComponents<eng::VideoPlayer>())
+        if (p->playing()) intro = p;
+    if (intro)
+        intro->ended.Subscribe(music, gameObject().ref());
+    else
+        music();
     if (eng::Widget* t = title.Get()) _wavePosition = t->gameObject().position();
     Init();
     const eng::Ref<Menu> self(this);

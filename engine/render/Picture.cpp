@@ -293,6 +293,8 @@ Bitmap RasterizePicture(const PictureDesc& d) {
                     a = Coverage(IconDistance(IconShape(int(d.param)), q) * unit);
                     break;
                 }
+                case PictureKind::Dynamic:  // nothing until the game hands pixels over
+                    break;
             }
             bm.rgba[(size_t(py) * bm.width + px) * 4 + 3] = uint8_t(std::lround(Clamp01(a) * 255));
         }

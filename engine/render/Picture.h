@@ -19,6 +19,7 @@ enum class PictureKind {
     Icon,         // param = an IconShape, drawn in a square
     Bitmap,       // pixels handed over at registration (Pictures::RegisterBitmap); param counts
                   // the registrations of its name, so a new bitmap is uploaded again
+    Dynamic,      // pixels handed over by the game (video frames): Renderer::UpdatePicture
 };
 
 // The game's icons, drawn from simple shapes so they stay crisp at any size.
@@ -45,11 +46,6 @@ struct PictureDesc {
     PictureKind kind = PictureKind::Disc;
     int width = 128, height = 128;  // texture size in pixels
     float param = 0;
-};
-
-struct Bitmap {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;  // straight (non-premultiplied) alpha, row 0 at the top
 };
 
 inline PictureDesc IconDesc(IconShape s, int size = 128) {

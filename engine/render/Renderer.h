@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,11 @@
 namespace eng {
 
 using PictureId = int;  // index into Pictures; -1 = none
+
+struct Bitmap {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // straight (non-premultiplied) alpha, row 0 at the top
+};
 
 enum class TextAlign { Left, Center, Right };
 
@@ -78,6 +85,9 @@ class Renderer {
     virtual void PollEvents(std::vector<InputEvent>& out) = 0;
     virtual void SetFullscreen(bool on) = 0;
     virtual bool IsFullscreen() const = 0;
+    // New pixels for a PictureKind::Dynamic picture, drawn from the next frame on; an empty
+    // bitmap lets the back end drop them.
+    virtual void UpdatePicture(PictureId, const Bitmap&) {}
     // Refresh rate of the display the window is on, in Hz; the loop paces frames by it when
     // presenting does not wait for vsync.
     virtual double RefreshRate() const { return 60; }
@@ -99,9 +109,14 @@ class NullRenderer : public Renderer {
     }
     void SetFullscreen(bool on) override { fullscreen_ = on; }
     bool IsFullscreen() const override { return fullscreen_; }
+    void UpdatePicture(PictureId id, const Bitmap& pixels) override {
+        ++pictureUpdates[id];
+        if (pixels.rgba.empty()) pictureUpdates.erase(id);
+    }
 
     std::vector<DrawCmd> lastFrame;
-    std::vector<InputEvent> pending;  // tests push input here
+    std::map<PictureId, int> pictureUpdates;  // uploads of each dynamic picture still held
+    std::vector<InputEvent> pending;          // tests push input here
     int frames = 0;
 
   private:

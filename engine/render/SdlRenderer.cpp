@@ -53,6 +53,7 @@ class SdlRenderer : public Renderer {
                 if (t) SDL_DestroyTexture(t);
         for (auto& e : textLru_)
             if (e.tex) SDL_DestroyTexture(e.tex);
+        for (auto& [id, t] : dynamic_) SDL_DestroyTexture(t);
         CloseFonts();
         if (ttfInit_) TTF_Quit();
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -189,6 +190,32 @@ class SdlRenderer : public Renderer {
     void SetFullscreen(bool on) override {
         if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
             Log::Line(std::string("Renderer: cannot switch full screen (") + SDL_GetError() + ")");
+    }
+
+    // Streaming textures, replaced in place frame after frame.
+    void UpdatePicture(PictureId id, const Bitmap& bm) override {
+        auto it = dynamic_.find(id);
+        int tw = 0, th = 0;
+        if (it != dynamic_.end()) SDL_QueryTexture(it->second, nullptr, nullptr, &tw, &th);
+        if (it != dynamic_.end() && (bm.rgba.empty() || tw != bm.width || th != bm.height)) {
+            SDL_DestroyTexture(it->second);
+            dynamic_.erase(it);
+            it = dynamic_.end();
+        }
+        if (bm.rgba.size() != size_t(bm.width) * bm.height * 4 || bm.rgba.empty()) return;
+        if (it == dynamic_.end()) {
+            SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                               SDL_TEXTUREACCESS_STREAMING, bm.width, bm.height);
+            if (!t) {
+                Log::Line("Renderer: cannot make picture " + Pictures::Name(id) + " (" +
+                          SDL_GetError() + ")");
+                return;
+            }
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+            it = dynamic_.emplace(id, t).first;
+        }
+        SDL_UpdateTexture(it->second, nullptr, bm.rgba.data(), bm.width * 4);
     }
 
     double RefreshRate() const override {
@@ -362,7 +389,13 @@ class SdlRenderer : public Renderer {
             DrawSliced(q, fill, col);
             return;
         }
-        SDL_Texture* tex = PictureTexture(q.picture, dw, dh);
+        SDL_Texture* tex = nullptr;
+        if (Pictures::Desc(q.picture).kind == PictureKind::Dynamic) {
+            const auto it = dynamic_.find(q.picture);
+            tex = it == dynamic_.end() ? nullptr : it->second;
+        } else {
+            tex = PictureTexture(q.picture, dw, dh);
+        }
         if (!tex) return;
         int tw = 0, th = 0;
         SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
@@ -677,6 +710,7 @@ class SdlRenderer : public Renderer {
     bool pressed_ = false;
 
     std::vector<PictureTextures> pictures_;
+    std::unordered_map<PictureId, SDL_Texture*> dynamic_;
 
     std::string fontFile_[2];
     bool fakeBold_ = false;

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+#include "engine/Object.h"
+
+// Plays the intro video at creation, once per app run: full screen on black, proportions
+// kept, no skipping by touch. A scene loaded again does not replay it.
+class PlayVideo : public eng::Component {
+  public:
+    static bool isPlay;  // the intro has been played in this app run
+    std::string file;    // path of "brindlewick.mp4"; the scene fills it in
+
+    void Awake() override;
+};
