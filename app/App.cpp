@@ -178,6 +178,7 @@ int RunApp(int argc, char** argv) {
         return rc;
     }
     RegisterScenes(engine);
+    BuildAdNetworks(engine, DefaultConstantsPath(), o.seed);
     engine.LoadScene("MainMenu");
     return RunLoop(engine, o);
 }

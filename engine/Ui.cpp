@@ -35,6 +35,11 @@ void CollectWidgets(GameObject* o, std::vector<GameObject*>& out) {
     for (auto* c : o->children()) CollectWidgets(c, out);
 }
 
+int LayerOrder(const GameObject* root) {
+    const auto* l = root->GetComponent<CanvasLayer>();
+    return l ? l->order : 0;
+}
+
 Color WithAlpha(Color c, float a) {
     return {c.r, c.g, c.b, c.a * a};
 }
@@ -43,6 +48,14 @@ Color Mul(Color a, Color b) {
 }
 
 }  // namespace
+
+void Engine::SortRoots(std::vector<GameObject*>& roots) {
+    std::stable_sort(roots.begin(), roots.end(), [](GameObject* a, GameObject* b) {
+        const int la = LayerOrder(a), lb = LayerOrder(b);
+        if (la != lb) return la < lb;
+        return a->seq_ < b->seq_;
+    });
+}
 
 void Camera::Awake() {
     if (!gameObject().engine().mainCamera) gameObject().engine().mainCamera = this;
@@ -160,8 +173,7 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
         }
     }
 
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](GameObject* a, GameObject* b) { return a->seq_ < b->seq_; });
+    SortRoots(roots);
     std::vector<GameObject*> widgets;
     for (GameObject* r : roots) CollectWidgets(r, widgets);
     for (GameObject* o : widgets) {
@@ -211,8 +223,7 @@ void Engine::ProcessInput() {
         std::vector<GameObject*> roots, widgets;
         for (auto& o : objects_)
             if (o->alive_ && !o->parent_) roots.push_back(o.get());
-        std::stable_sort(roots.begin(), roots.end(),
-                         [](GameObject* a, GameObject* b) { return a->seq_ < b->seq_; });
+        SortRoots(roots);
         for (GameObject* r : roots) CollectWidgets(r, widgets);
         for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
             GameObject* o = *it;
@@ -247,6 +258,11 @@ void Engine::ProcessInput() {
         const float ppu = s.y / 10;
         return Vec3{(p.x - s.x / 2) / ppu, (p.y - s.y / 2) / ppu, 0};
     };
+
+    bool modalUp = false;
+    for (auto& o : objects_)
+        if (o->alive_ && !o->parent_ && o->activeSelf())
+            if (auto* l = o->GetComponent<CanvasLayer>(); l && l->modal) modalUp = true;
 
     for (const InputEvent& ev : events) {
         switch (ev.type) {
@@ -288,6 +304,7 @@ void Engine::ProcessInput() {
                 break;
             }
             case InputEvent::Type::KeyFire:
+                if (modalUp) break;
                 if (auto* t = worldTargetAt({}, true)) {
                     const Vec3 at = t->gameObject().position();
                     t->onPointerDown.Invoke(at);
@@ -295,7 +312,7 @@ void Engine::ProcessInput() {
                 }
                 break;
             case InputEvent::Type::KeyPause:
-                pauseRequested.Invoke();
+                if (!modalUp) pauseRequested.Invoke();
                 break;
             case InputEvent::Type::ToggleFullscreen:
                 break;  // the back end switched already
