@@ -1,5 +1,6 @@
 #include "sdk/HouseAdsConfig.h"
 
+#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -13,11 +14,16 @@ struct Fault {
     std::string text;
 };
 
+std::string Shortest(double v) {
+    char buf[32];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
 double Number(const json& v, const std::string& where, double lo, double hi) {
     if (!v.is_number()) throw Fault{where + " must be a number"};
     const double d = v.get<double>();
     if (!std::isfinite(d) || d < lo || d > hi)
-        throw Fault{where + " must lie between " + json(lo).dump() + " and " + json(hi).dump()};
+        throw Fault{where + " must lie between " + Shortest(lo) + " and " + Shortest(hi)};
     return d;
 }
 
