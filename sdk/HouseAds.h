@@ -98,8 +98,8 @@ class LocalPlacementAds : public eng::Component, public PlacementAds {
     std::map<std::string, int> loadCalls_;
 };
 
-// The object that carries both networks and their screen, kept for the whole run. Its
-// settings go to all three; link is where the ads' buttons lead.
+// The object that carries both networks and their screen, kept for the whole run; the
+// settings go to all three.
 eng::GameObject* BuildHouseAds(eng::Engine& e, const HouseAdsConfig& config);
 
 }  // namespace sdk
