@@ -16,8 +16,8 @@
 #include "app/GameArt.h"
 #include "app/GameOverScene.h"
 #include "app/GameScene.h"
-#include "app/MenuScene.h"
 #include "app/Intro.h"
+#include "app/MenuScene.h"
 #include "app/PrintSettings.h"
 #include "app/Scenario.h"
 #include "engine/Engine.h"
@@ -186,6 +186,7 @@ int RunApp(int argc, char** argv) {
     }
     PlayVideo::isPlay = false;  // a new app run
     RegisterScenes(engine, ShowsIntro(o) ? DefaultIntroPath() : std::string());
+    BuildAdNetworks(engine, DefaultConstantsPath(), o.seed);
     engine.LoadScene("MainMenu");
     std::unique_ptr<Autoplay> bot;
     if (o.autoplay > 0) {

@@ -1,14 +1,20 @@
 #include "app/AppObjects.h"
 
+#include <filesystem>
+
 #include "app/LeaderboardScreen.h"
+#include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/audio/Audio.h"
 #include "progress/GameSettings.h"
 #include "screens/SoundManager.h"
+#include "sdk/HouseAds.h"
+#include "services/AdmobManager.h"
 #include "services/AppsFlyerManager.h"
 #include "services/AppsFlyerTrackerCallbacks.h"
 #include "services/Constants.h"
 #include "services/GameManager.h"
+#include "services/VungleAdsManager.h"
 
 namespace {
 
@@ -22,6 +28,51 @@ const std::vector<eng::AudioClip>& GameClips() {
 
 std::string DefaultConstantsPath() {
     return Constants::DefaultPath(RINGMERGE_SOURCE_DATA);
+}
+
+sdk::HouseAdsConfig LoadAdsSettings(const std::string& constantsPath) {
+    const std::string path =
+        (std::filesystem::path(constantsPath).parent_path() / "ads.json").string();
+    // The ad slots by their names in the configuration.
+    const std::pair<const char*, const std::string& (*)()> slots[] = {
+        {"AdMob_Android_Only_Video_ID", &Constants::AdMob_Android_Only_Video_ID},
+        {"AdMob_Android_Interstitial_ID", &Constants::AdMob_Android_Interstitial_ID},
+        {"AdMob_Android_ReActive_ID", &Constants::AdMob_Android_ReActive_ID},
+        {"AdMob_Android_Banner_ID", &Constants::AdMob_Android_Banner_ID},
+        {"AdMob_Android_Reward_ID", &Constants::AdMob_Android_Reward_ID},
+        {"Vungle_Interstitial_ID", &Constants::Vungle_Interstitial_ID},
+        {"Vungle_Reward_ID", &Constants::Vungle_Reward_ID},
+        {"Vungle_ReActivity_Id", &Constants::Vungle_ReActivity_Id},
+    };
+    auto idFor = [&](const std::string& name) -> std::optional<std::string> {
+        for (const auto& [key, value] : slots)
+            if (name == key) return value();
+        return std::nullopt;
+    };
+
+    sdk::HouseAdsConfig config;
+    std::string error;
+    const auto bytes = eng::files::ReadFile(path, &error, 1u << 20);
+    if (!bytes ||
+        !sdk::ParseHouseAdsConfig(std::string(bytes->begin(), bytes->end()), idFor, config, &error))
+        eng::Log::Line("Ad settings " + eng::Log::Quote(path) + ": " + error +
+                       "; the ad networks use their defaults");
+    // The placement that pays the double-XP reward is a rewarded one: it plays to its end.
+    config.Unit(Constants::Vungle_Reward_ID()).rewarded = true;
+    config.link = Constants::MORE_APP_LINS();
+    return config;
+}
+
+void BuildAdNetworks(eng::Engine& e, const std::string& constantsPath, std::optional<uint64_t> seed,
+                     bool fills) {
+    if (sdk::LocalMobileAds::current || sdk::LocalPlacementAds::current) return;
+    sdk::HouseAdsConfig config = LoadAdsSettings(constantsPath);
+    if (!config.seed) config.seed = seed;
+    if (!fills) {
+        config.defaults.fill = 0;
+        for (auto& [id, unit] : config.units) unit.fill = 0;
+    }
+    sdk::BuildHouseAds(e, config);
 }
 
 void BuildAppObjects(eng::Engine& e, const std::vector<eng::Sprite>& orbSprites,
@@ -53,4 +104,8 @@ void BuildAppObjects(eng::Engine& e, const std::vector<eng::Sprite>& orbSprites,
     e.CreateObject("AppsFlyerTrackerCallbacks")->AddComponent<AppsFlyerTrackerCallbacks>();
     e.CreateObject("AppsFlyerManager")->AddComponent<AppsFlyerManager>();
     InstallLeaderboardScreen();
+    // The wrappers start their networks before their first frame.
+    BuildAdNetworks(e, constantsPath);
+    e.CreateObject("AdmobManager")->AddComponent<AdmobManager>();
+    e.CreateObject("VungleAdsManager")->AddComponent<VungleAdsManager>();
 }

@@ -233,7 +233,7 @@ MenuScene BuildMenuScene(Engine& e) {
                                       IconShape::Gear, ui::colour::kNeutral);
 
     // Bottom row: leaderboard, rating, more games and the two social pages.
-    constexpr float kRowY = 200, kRowD = 128;
+    constexpr float kRowY = 250, kRowD = 128;  // clear of the banner along the bottom
     s.leaderboard = ui::IconButton(e, root, "Leaderboard", {180, kRowY}, kRowD,
                                    IconShape::Leaderboard, ui::colour::kNeutral);
     s.rate =

@@ -102,6 +102,7 @@ class Recorder {
 int RunRound(eng::Engine& engine, const RoundPlan& plan, std::ostream& out,
              const std::function<void(double gameTime)>& afterStep) {
     RegisterScenes(engine);
+    BuildAdNetworks(engine, DefaultConstantsPath(), 0, plan.ads);
     BuildAppObjects(engine, MakeOrbSprites(), DefaultConstantsPath());
     GameSettings::settings->level(plan.level);
     GameManager::instance->gameMode = plan.mode;
@@ -131,6 +132,7 @@ int RunRound(eng::Engine& engine, const RoundPlan& plan, std::ostream& out,
 
     // Game time stands still while paused; the pauses' own lengths bound the run as well.
     double budget = plan.duration + 5;
+    if (plan.ads) budget += 60;  // full-screen ads hold game time too
     for (auto& p : plan.pauses) budget += p.second - p.first;
     const double unscaledEnd = engine.time.unscaledTime + budget;
     while (engine.time.time - t0 + 1e-9 < plan.duration && engine.time.unscaledTime < unscaledEnd) {

@@ -23,6 +23,7 @@ struct RoundPlan {
     std::vector<double> taps;                       // game seconds
     std::vector<std::pair<double, double>> pauses;  // open at game time, close after close-open s
     double duration = 60;                           // game seconds from the start of GameScene
+    bool ads = true;  // the ad networks fill as their settings say (with a fixed seed), or never
 };
 
 // Runs the round in `engine` (which must have no scenes yet) on the data folder in use;

@@ -172,7 +172,12 @@ bool ReadRound(const json& j, RoundPlan& round, std::string* error) {
         return false;
     }
     Fields f(o, "round.", error);
-    if (!f.Only({"mode", "level", "board", "orbs", "taps", "pauses", "duration"})) return false;
+    if (!f.Only({"mode", "level", "board", "orbs", "taps", "pauses", "duration", "ads"}))
+        return false;
+    if (f.Has("ads")) {
+        if (!o.at("ads").is_boolean()) return f.Fail("\"round.ads\" must be true or false");
+        round.ads = o.at("ads").get<bool>();
+    }
     if (f.Has("mode")) {
         const json& m = o.at("mode");
         if (m == "Classic")

@@ -146,6 +146,15 @@ class RectMask : public Component {
     Vec2 inset{0, 0};
 };
 
+// On the root of a widget tree: a higher order draws above, and takes presses before, every
+// tree of a lower one (trees of one order go by age). While an active modal layer is up, keys
+// do not reach the game: it stands for something that covers the whole app.
+class CanvasLayer : public Component {
+  public:
+    int order = 0;
+    bool modal = false;
+};
+
 class WidgetGroup : public Component {
   public:
     float alpha = 1;

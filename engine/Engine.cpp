@@ -227,7 +227,7 @@ void Engine::Step(double dt) {
     const uint64_t frameStart = seq_;
     if (dt < 0) dt = 0;
     time.unscaledDeltaTime = dt;
-    time.deltaTime = dt * time.timeScale;
+    time.deltaTime = gameTimeHolds_ > 0 ? 0 : dt * time.timeScale;
     time.time += time.deltaTime;
     time.unscaledTime += dt;
     ++time.frameCount;

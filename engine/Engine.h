@@ -87,6 +87,13 @@ class Engine {
     // --- time and frame ----------------------------------------------------
     Time time;
     void SetTimeScale(double s) { time.timeScale = s; }
+    // While held, game time stands still whatever the time scale, as when something covers
+    // the whole app; unscaled time runs on. Holds nest; the game's own pause is left alone.
+    void HoldGameTime() { ++gameTimeHolds_; }
+    void ReleaseGameTime() {
+        if (gameTimeHolds_ > 0) --gameTimeHolds_;
+    }
+    bool gameTimeHeld() const { return gameTimeHolds_ > 0; }
     void Step(double dt);
     Tweens tweens;
 
@@ -119,6 +126,8 @@ class Engine {
     void Register(GameObject* o);
     void RunAwake(Component* c);
     void ProcessInput();
+    // Widget trees back to front: by their CanvasLayer order, then by age.
+    static void SortRoots(std::vector<GameObject*>& roots);
     void FlushDestroyed();
     void DoSceneLoad();
 
@@ -136,6 +145,7 @@ class Engine {
     std::vector<Component*> pendingStart_;
     std::vector<Component*> pendingAwake_;
     int buildDepth_ = 0;
+    int gameTimeHolds_ = 0;
     uint64_t seq_ = 0;
     std::map<std::string, SceneBuilder> scenes_;
     std::string pendingScene_;

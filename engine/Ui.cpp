@@ -61,6 +61,11 @@ std::vector<Overlay*> ActiveOverlays(const Engine& e) {
     return out;
 }
 
+int LayerOrder(const GameObject* root) {
+    const auto* l = root->GetComponent<CanvasLayer>();
+    return l ? l->order : 0;
+}
+
 Color WithAlpha(Color c, float a) {
     return {c.r, c.g, c.b, c.a * a};
 }
@@ -69,6 +74,14 @@ Color Mul(Color a, Color b) {
 }
 
 }  // namespace
+
+void Engine::SortRoots(std::vector<GameObject*>& roots) {
+    std::stable_sort(roots.begin(), roots.end(), [](GameObject* a, GameObject* b) {
+        const int la = LayerOrder(a), lb = LayerOrder(b);
+        if (la != lb) return la < lb;
+        return a->seq_ < b->seq_;
+    });
+}
 
 void Camera::Awake() {
     if (!gameObject().engine().mainCamera) gameObject().engine().mainCamera = this;
@@ -213,8 +226,7 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
         }
     }
 
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](GameObject* a, GameObject* b) { return a->seq_ < b->seq_; });
+    SortRoots(roots);
     std::vector<WidgetItem> widgets;
     for (GameObject* r : roots) CollectWidgets(r, widgets, std::nullopt);
     for (const auto& [o, clip] : widgets) {
@@ -268,8 +280,7 @@ void Engine::ProcessInput() {
         std::vector<GameObject*> roots, widgets;
         for (auto& o : objects_)
             if (o->alive_ && !o->parent_) roots.push_back(o.get());
-        std::stable_sort(roots.begin(), roots.end(),
-                         [](GameObject* a, GameObject* b) { return a->seq_ < b->seq_; });
+        SortRoots(roots);
         for (GameObject* r : roots) CollectWidgets(r, widgets);
         for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
             GameObject* o = *it;
@@ -306,6 +317,11 @@ void Engine::ProcessInput() {
     const auto overlays = ActiveOverlays(*this);
     const bool blocked =
         std::any_of(overlays.begin(), overlays.end(), [](Overlay* o) { return o->blocksInput; });
+    bool modalUp = false;
+    for (auto& o : objects_)
+        if (o->alive_ && !o->parent_ && o->activeSelf())
+            if (auto* l = o->GetComponent<CanvasLayer>(); l && l->modal) modalUp = true;
+
     for (const InputEvent& ev : events) {
         if (blocked &&
             (ev.type == InputEvent::Type::PointerDown || ev.type == InputEvent::Type::PointerUp ||
@@ -355,6 +371,7 @@ void Engine::ProcessInput() {
                 break;
             }
             case InputEvent::Type::KeyFire:
+                if (modalUp) break;
                 if (auto* t = worldTargetAt({}, true)) {
                     const Vec3 at = t->gameObject().position();
                     t->onPointerDown.Invoke(at);
@@ -362,7 +379,7 @@ void Engine::ProcessInput() {
                 }
                 break;
             case InputEvent::Type::KeyPause:
-                pauseRequested.Invoke();
+                if (!modalUp) pauseRequested.Invoke();
                 break;
             case InputEvent::Type::ToggleFullscreen:
                 break;  // the back end switched already

@@ -36,6 +36,10 @@ void NullAudioDevice::SetVolume(SourceId s, float v) {
     sources[s].volume = ClampVolume(v);
 }
 
+void NullAudioDevice::SetMasterVolume(float v) {
+    master = ClampVolume(v);
+}
+
 void NullAudioDevice::SetLoop(SourceId s, bool loop) {
     if (s < 0 || size_t(s) >= sources.size()) return;
     sources[s].loop = loop;
@@ -92,7 +96,7 @@ class MixerAudioDevice : public AudioDevice {
         sources_.emplace_back();
         int n = int(sources_.size());
         if (Mix_AllocateChannels(-1) < n) Mix_AllocateChannels(n);
-        Mix_Volume(n - 1, MIX_MAX_VOLUME);
+        ApplyVolume(n - 1);
         return n - 1;
     }
 
@@ -102,8 +106,15 @@ class MixerAudioDevice : public AudioDevice {
 
     void SetVolume(SourceId s, float v) override {
         if (!Valid(s)) return;
-        Mix_Volume(s, int(std::lround(ClampVolume(v) * MIX_MAX_VOLUME)));
+        sources_[s].volume = ClampVolume(v);
+        ApplyVolume(s);
     }
+
+    void SetMasterVolume(float v) override {
+        master_ = ClampVolume(v);
+        for (int s = 0; s < int(sources_.size()); ++s) ApplyVolume(s);
+    }
+    float MasterVolume() const override { return master_; }
 
     void SetLoop(SourceId s, bool loop) override {
         if (Valid(s)) sources_[s].loop = loop;
@@ -139,6 +150,7 @@ class MixerAudioDevice : public AudioDevice {
     struct SourceState {
         const AudioClip* clip = nullptr;
         bool loop = false;
+        float volume = 1;
     };
     struct Cached {
         Mix_Chunk* chunk = nullptr;  // reads the clip's samples in place
@@ -147,6 +159,9 @@ class MixerAudioDevice : public AudioDevice {
     };
 
     bool Valid(SourceId s) const { return s >= 0 && size_t(s) < sources_.size(); }
+    void ApplyVolume(SourceId s) {
+        Mix_Volume(s, int(std::lround(sources_[s].volume * master_ * MIX_MAX_VOLUME)));
+    }
 
     Mix_Chunk* ChunkFor(const AudioClip* clip) {
         if (!clip || clip->samples.empty()) return nullptr;
@@ -172,6 +187,7 @@ class MixerAudioDevice : public AudioDevice {
     }
 
     std::vector<SourceState> sources_;
+    float master_ = 1;
     std::unordered_map<const AudioClip*, Cached> chunks_;
 };
 

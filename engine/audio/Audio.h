@@ -25,6 +25,9 @@ class AudioDevice {
     // The clip outlives the source: it plays from the clip's own samples.
     virtual void SetClip(SourceId s, const AudioClip* clip) = 0;
     virtual void SetVolume(SourceId s, float v) = 0;  // 0..1
+    // Scales every source at once (ducking under something louder); 0..1, 1 at start.
+    virtual void SetMasterVolume(float v) = 0;
+    virtual float MasterVolume() const = 0;
     virtual void SetLoop(SourceId s, bool loop) = 0;
     virtual void Play(SourceId s) = 0;  // from the start, also when already playing
     virtual void Stop(SourceId s) = 0;
@@ -51,6 +54,8 @@ class NullAudioDevice : public AudioDevice {
     SourceId CreateSource() override;
     void SetClip(SourceId s, const AudioClip* clip) override;
     void SetVolume(SourceId s, float v) override;
+    void SetMasterVolume(float v) override;
+    float MasterVolume() const override { return master; }
     void SetLoop(SourceId s, bool loop) override;
     void Play(SourceId s) override;
     void Stop(SourceId s) override;
@@ -58,7 +63,8 @@ class NullAudioDevice : public AudioDevice {
     bool IsPlaying(SourceId s) const override;
     bool IsNull() const override { return true; }
 
-    std::vector<Source> sources;
+    std::vector<Source> sources;  // volume: the source's own, before the master volume
+    float master = 1;
     std::vector<Call> log;
 };
 

@@ -22,6 +22,7 @@
 #include "engine/Paths.h"
 #include "play/GamePlay.h"
 #include "progress/GameData.h"
+#include "sdk/HouseAdScreen.h"
 
 using nlohmann::json;
 
@@ -228,6 +229,12 @@ TEST(RoundKeys, EscAndFocusLossPauseTheRoundAndEscResumesButNotOnceItEnded) {
         push(eng::InputEvent::Type::KeyPause);
         EXPECT_FALSE(in->paused());
         EXPECT_EQ(e.time.timeScale, 1);
+        // Resuming may bring the re-activation ad; keys wait until it has gone.
+        for (int i = 0; i < 30 * 64; ++i) {
+            const auto* ad = e.FindComponent<sdk::HouseAdScreen>();
+            if (!ad || !ad->showing()) break;
+            e.Step(1.0 / 64);
+        }
         push(eng::InputEvent::Type::KeyPause);
         EXPECT_TRUE(in->paused());
         push(eng::InputEvent::Type::KeyPause);
