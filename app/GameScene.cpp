@@ -164,7 +164,8 @@ void BuildPause(Engine& e, GameScene& g) {
 
     auto widget = [](Component* c) { return Ref<Widget>(c->gameObject().GetComponent<Widget>()); };
     AnimateData panel;
-    panel.list = {widget(box)};
+    // The dim goes with the box: closing leaves the group visible, only not blocking.
+    panel.list = {widget(dim), widget(box)};
     panel.dirStart = panel.dirOut = Dir::UIAUp;
     AnimateData buttons;
     buttons.list = {widget(g.resumeButton), widget(soundButton), widget(musicButton),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/App.h"
 #include "app/AppObjects.h"
@@ -11,7 +12,11 @@
 #include "board/GameLevel.h"
 #include "engine/audio/Audio.h"
 #include "play/NextObject.h"
+#include "progress/GameHud.h"
+#include "progress/Levelingup.h"
 #include "progress/SettingsFixture.h"
+#include "screens/GameOver.h"
+#include "screens/Pause.h"
 #include "services/Constants.h"
 #include "services/GameManager.h"
 
@@ -90,6 +95,39 @@ TEST_F(AppScenes, AfterTheRoundsEndThePauseButtonOpensNothingAndTheGameOverStill
     for (int i = 0; i < 6 * 64; ++i) engine->Step(dt);
     EXPECT_EQ(loaded, (std::vector<std::string>{"GameScene", "GameOver"}));
     EXPECT_EQ(GameSettings::settings->playcount(), 1u);
+}
+
+// Closing a panel leaves its group visible, only no longer blocking: its dim must go too.
+TEST_F(AppScenes, ClosedPanelsTakeTheirDimAway) {
+    RegisterScenes(*engine);
+    BuildAppObjects(*engine, MakeOrbSprites(), DefaultConstantsPath());
+    struct Case {
+        const char* scene;
+        std::function<eng::GameObject*()> panel;
+        std::function<void()> open, close;
+    };
+    const Case cases[] = {
+        {"GameScene", [&] { return &engine->FindComponent<Pause>()->gameObject(); },
+         [&] { engine->FindComponent<GameHud>()->OnPause(); },
+         [&] { engine->FindComponent<Pause>()->OnClose(); }},
+        {"GameOver", [&] { return &engine->FindComponent<Levelingup>()->gameObject(); },
+         [&] { engine->FindComponent<GameOver>()->OnQuestion(); },
+         [&] { engine->FindComponent<Levelingup>()->OnClose(); }},
+    };
+    const eng::Vec2 centre = engine->ScreenSize() * 0.5f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        engine->LoadScene(c.scene);
+        engine->Step(0);
+        engine->Step(1.0 / 64);
+        const eng::Widget* dim = c.panel()->FindChild("Dim")->GetComponent<eng::Widget>();
+        c.open();
+        for (int i = 0; i < 2 * 64; ++i) engine->Step(1.0 / 64);
+        EXPECT_TRUE(dim->Contains(centre));
+        c.close();
+        for (int i = 0; i < 2 * 64; ++i) engine->Step(1.0 / 64);
+        EXPECT_FALSE(dim->Contains(centre));
+    }
 }
 
 }  // namespace
