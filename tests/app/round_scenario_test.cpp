@@ -74,7 +74,7 @@ const char* kFullBut1 = ". | 2 4 8 2 4 8 | 16 32 64 128 16 32 64 128 16 32 64 12
 
 TEST(RoundScenario, ALandingThatFillsTheBoardEndsTheRoundWithLapsLeft) {
     const RoundRun r = RunRoundJson(std::string(R"({"round": {"board": ")") + kFullBut1 +
-                               R"(", "orbs": [1024], "taps": [1.0, 3.6], "duration": 12}})");
+                                    R"(", "orbs": [1024], "taps": [1.0, 3.6], "duration": 12}})");
     ASSERT_EQ(r.rc, 0) << r.err;
     // The tap during the entrance fires nothing; the second lands in the one free slot.
     const auto fires = Events(r.out, "fire");
@@ -96,7 +96,8 @@ TEST(RoundScenario, ALandingThatFillsTheBoardEndsTheRoundWithLapsLeft) {
 
 TEST(RoundScenario, GameTimeStandsStillWhilePausedAndTheLapClockGoesOnAfter) {
     auto firstLapAt = [](const std::string& pauses) {
-        const RoundRun r = RunRoundJson(R"({"round": {"pauses": )" + pauses + R"(, "duration": 8}})");
+        const RoundRun r =
+            RunRoundJson(R"({"round": {"pauses": )" + pauses + R"(, "duration": 8}})");
         EXPECT_EQ(r.rc, 0) << r.err;
         const auto laps = Events(r.out, "lapsDidChanged");
         return laps.empty() ? -1.0 : laps[0]["t"].get<double>();
@@ -133,7 +134,9 @@ TEST(RoundScenario, AMergeScoresAndTheGameOverAwardsItAsExperience) {
     // The award comes after the screen opened, and what it wrote is what is stored.
     const double opened = Events(r.out, "scene")[1]["t"].get<double>();
     EXPECT_GT((xp.empty() ? levels : xp)[0]["t"].get<double>(), opened + 1.7);
-    if (!xp.empty()) EXPECT_EQ(xp.back()["value"], s["currxp"]);
+    if (!xp.empty()) {
+        EXPECT_EQ(xp.back()["value"], s["currxp"]);
+    }
 }
 
 TEST(RoundScenario, AMalformedRoundGetsOneClearLine) {
