@@ -69,7 +69,8 @@ void AddLevelHelp(Engine& e, GameObject* root, GameOver* screen) {
         if (h) h->OnClose();
     });
     AnimateData group;
-    group.list = {b->GetComponent<Widget>()};
+    // The dim goes with the box: closing leaves the group visible, only not blocking.
+    group.list = {dim->gameObject().GetComponent<Widget>(), b->GetComponent<Widget>()};
     group.dirStart = Dir::UIAUp;
     group.dirOut = Dir::UIAUp;
     help->data.push_back(group);

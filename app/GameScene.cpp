@@ -93,12 +93,9 @@ void BuildHud(Engine& e, GameScene& g) {
     ui::Text(e, lapsObj, "Caption", {0, -62}, {240, 50}, ui::type::kSmall, "LAPS",
              ui::colour::kMuted);
 
+    // Bound with the keys, in BuildGameScene.
     g.pauseButton = ui::IconButton(e, hudObj, "PauseButton", {130, 1775}, 150, IconShape::Pause,
                                    ui::colour::kNeutral);
-    const Ref<GameHud> hud = b.hud;
-    g.pauseButton->onClick.Subscribe([hud] {
-        if (hud) hud->OnPause();
-    });
 
     Label* reward = ui::Text(e, hudObj, "ComboReward", {540, 1500}, {700, 110}, ui::type::kTitle,
                              "", ui::colour::kAccent);
@@ -151,7 +148,8 @@ void BuildPause(Engine& e, GameScene& g) {
 
     auto widget = [](Component* c) { return Ref<Widget>(c->gameObject().GetComponent<Widget>()); };
     AnimateData panel;
-    panel.list = {widget(box)};
+    // The dim goes with the box: closing leaves the group visible, only not blocking.
+    panel.list = {widget(dim), widget(box)};
     panel.dirStart = panel.dirOut = Dir::UIAUp;
     AnimateData buttons;
     buttons.list = {widget(g.resumeButton), widget(soundButton), widget(musicButton),
@@ -215,6 +213,12 @@ GameScene BuildGameScene(Engine& e) {
     g.input->hud = g.board.hud;
     g.input->pause = g.pause;
     g.input->gamePlay = g.board.play;
+    // The button, like the keys, opens nothing once the round is on its way out: a quit from
+    // there would skip the game-over screen and the round's record.
+    const Ref<RoundInput> input = g.input;
+    g.pauseButton->onClick.Subscribe([input] {
+        if (input) input->OpenPause();
+    });
     return g;
 }
 
@@ -259,16 +263,17 @@ bool RoundInput::leaving() const {
     return _ended || (p && p->isQuit());
 }
 
+void RoundInput::OpenPause() {
+    if (paused() || leaving()) return;
+    if (GameHud* h = hud.Get()) h->OnPause();
+}
+
 void RoundInput::TogglePause() {
-    if (paused()) {
-        if (Pause* p = pause.Get()) p->OnClose();
-    } else if (!leaving()) {
-        if (GameHud* h = hud.Get()) h->OnPause();
-    }
+    if (!paused()) return OpenPause();
+    if (Pause* p = pause.Get()) p->OnClose();
 }
 
 void RoundInput::FocusChanged(bool focused) {
     // As a phone game pauses when sent to the background.
-    if (!focused && !paused() && !leaving())
-        if (GameHud* h = hud.Get()) h->OnPause();
+    if (!focused) OpenPause();
 }

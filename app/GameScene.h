@@ -22,7 +22,8 @@ struct GameScene {
 
 GameScene BuildGameScene(eng::Engine& e);
 
-// Esc, P and a lost window focus open the pause panel during a round; Esc and P close it.
+// Esc, P, the pause button and a lost window focus open the pause panel during a round; Esc
+// and P close it.
 class RoundInput : public eng::Component {
   public:
     eng::Ref<GameHud> hud;
@@ -34,6 +35,8 @@ class RoundInput : public eng::Component {
 
     bool ended() const { return _ended; }
     bool paused() const;
+    // Opens the pause panel unless it is open or the round is on its way out.
+    void OpenPause();
     void TogglePause();
     void FocusChanged(bool focused);
 

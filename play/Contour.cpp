@@ -13,6 +13,7 @@ void Contour::Start() {
 }
 
 void Contour::Appear() {
+    _leaving = false;
     if (GameLevel* level = gameLevel.Get()) level->Appear();
     if (PivotRotation* p = _pivot.Get()) p->Appear();
     eng::GameObject& o = gameObject();
@@ -22,6 +23,7 @@ void Contour::Appear() {
 }
 
 void Contour::Disappear(std::function<void()> action) {
+    _leaving = true;
     if (GameLevel* level = gameLevel.Get()) level->Disappear();
     if (PivotRotation* p = _pivot.Get()) p->Disappear();
     eng::GameObject& o = gameObject();

@@ -22,7 +22,10 @@ class Contour : public eng::Component {
     void ContinueGame();
 
     PivotRotation* pivot() const { return _pivot.Get(); }
+    // From Disappear until the next Appear.
+    bool leaving() const { return _leaving; }
 
   private:
     eng::Ref<PivotRotation> _pivot;
+    bool _leaving = false;
 };

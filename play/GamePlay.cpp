@@ -141,7 +141,8 @@ void GamePlay::Rearrange(CircleColor* current) {
 
 void GamePlay::MatchFound(CircleColor* circle) {
     if (!circle) return;
-    GameManager::instance->soundManager->PlayEffect("combo");
+    if (GameManager::instance && GameManager::instance->soundManager)
+        GameManager::instance->soundManager->PlayEffect("combo");
     if (GameHud* hud = gameHud.Get()) hud->AddRewardLabel(&circle->gameObject(), circle->number());
     AddParticle(circle);
 }

@@ -53,7 +53,8 @@ void PivotRotation::lapsInt(int32_t n) {
 }
 
 void PivotRotation::play(bool p) {
-    if (p == _play) return;
+    // A cascade still running on a board that has left would start it turning again.
+    if (p == _play || (p && _left)) return;
     _play = p;
     enableTale(p);
     Play(p);
@@ -130,6 +131,7 @@ CircleColor* PivotRotation::CurrentCircle() {
 }
 
 void PivotRotation::Appear() {
+    _left = false;
     eng::GameObject& o = gameObject();
     eng::Vec3 e = o.localEuler();
     e.z = 180;
@@ -154,6 +156,7 @@ void PivotRotation::Disappear() {
     // A board that leaves during its entrance must not start turning afterwards.
     gameObject().engine().tweens.Cancel(_appear);
     play(false);
+    _left = true;
 }
 
 void PivotRotation::PlaceOnCarrier(CircleColor* orb) {

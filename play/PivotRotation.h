@@ -88,4 +88,5 @@ class PivotRotation : public eng::Component {
     eng::ObjectRef _circleRotate;  // the carrier
     eng::Ref<CircleColor> _currentCircle;
     eng::TweenHandle _appear;
+    bool _left = false;  // the board has left: no turning until it comes in again
 };

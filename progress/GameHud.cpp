@@ -4,6 +4,7 @@
 
 #include "engine/Components.h"
 #include "engine/Engine.h"
+#include "play/Contour.h"
 #include "play/PivotRotation.h"
 #include "progress/ComboReward.h"
 #include "progress/GameSettings.h"
@@ -70,7 +71,10 @@ void GameHud::LapsChanged(int32_t value) {
             Pulse(&l->gameObject());
             if (value <= 9) Flash(l);
         }
-    Pulse(contour.Get());
+    eng::GameObject* outline = contour.Get();
+    const Contour* c = outline ? outline->GetComponent<Contour>() : nullptr;
+    // A pulse cancels the outline's leave, and with it the scene change that waits for it.
+    if (!c || !c->leaving()) Pulse(outline);
     AddWave();
 }
 

@@ -8,6 +8,7 @@
 #include "play/Contour.h"
 #include "play/Line.h"
 #include "play/NextObject.h"
+#include "progress/GameHud.h"
 #include "screens/Continue.h"
 #include "screens/HudAnimation.h"
 
@@ -295,4 +296,25 @@ TEST_F(Round, LeavingHandsTheActionToTheHudAndCancelsAPendingStart) {
     // The launcher never started turning.
     EXPECT_FALSE(scene.pivot->play());
     EXPECT_EQ(scene.pivot->laps(), 11.f);
+}
+
+TEST_F(Round, BoardLeavingMidCascadeStillLeavesAndTheLauncherStaysStill) {
+    scene.hud->contour = scene.contour->gameObject().ref();
+    SetBoard(". | 4 4 8 8 1 1 | 16 . 2 . . 16 . . . . . .");
+    StartTurning(4);
+    Tap();
+    while (merges == 0 && Now() < 3) Run(kDt);
+    ASSERT_EQ(merges, 1);
+    bool done = false;
+    scene.contour->Disappear([&] { done = true; });
+    // The cascade's turn-backs still change the laps while the board leaves.
+    scene.hud->LapsChanged(5);
+    Run(0.8 + kDt);
+    EXPECT_TRUE(done);
+    Run(5);
+    EXPECT_EQ(scene.pivot->line(), nullptr);  // the cascade is over
+    const float laps = scene.pivot->laps();
+    Run(2);
+    EXPECT_FALSE(scene.pivot->play());
+    EXPECT_EQ(scene.pivot->laps(), laps);
 }
