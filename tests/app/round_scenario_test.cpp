@@ -213,6 +213,7 @@ TEST(RoundKeys, EscAndFocusLossPauseTheRoundAndEscResumesButNotOnceItEnded) {
     {
         eng::Engine e;
         RegisterScenes(e);
+        BuildAdNetworks(e, DefaultConstantsPath(), 7);  // the same fills every run
         BuildAppObjects(e, MakeOrbSprites(), DefaultConstantsPath());
         e.LoadScene("GameScene");
         for (int i = 0; i < 4 * 64; ++i) e.Step(1.0 / 64);
@@ -230,6 +231,7 @@ TEST(RoundKeys, EscAndFocusLossPauseTheRoundAndEscResumesButNotOnceItEnded) {
         EXPECT_FALSE(in->paused());
         EXPECT_EQ(e.time.timeScale, 1);
         // Resuming may bring the re-activation ad; keys wait until it has gone.
+        for (int i = 0; i < 4; ++i) e.Step(1.0 / 64);
         for (int i = 0; i < 30 * 64; ++i) {
             const auto* ad = e.FindComponent<sdk::HouseAdScreen>();
             if (!ad || !ad->showing()) break;
