@@ -19,9 +19,8 @@ class GameManager : public eng::Component {
 
     GamePlayMode gameMode = GamePlayMode::Classic;
     SoundManager* soundManager = nullptr;
-    // The recording wrapper; none is built into the app yet, so it stays empty.
-    EveryplayScript* everyplay = nullptr;
-    std::vector<eng::Sprite> sprites;  // orb sprites by exponent, set in the scene
+    EveryplayScript* everyplay = nullptr;  // the recording wrapper, on this object
+    std::vector<eng::Sprite> sprites;      // orb sprites by exponent, set in the scene
 
     static eng::Color ColorToNumber(int n);
     static eng::Sprite SpriteForNumber(int n);

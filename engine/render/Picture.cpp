@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <initializer_list>
+#include <map>
 
 #include "engine/Log.h"
 
@@ -221,6 +222,38 @@ struct Entry {
     PictureDesc desc;
 };
 
+// Pixels pictures by the number in their param; a new number for every replacement, so
+// renderers see a changed picture and draw it anew.
+std::map<int, Bitmap>& PixelStore() {
+    static std::map<int, Bitmap> store;
+    return store;
+}
+
+// Each pixel of the result averages the block of the source it covers (mip levels).
+Bitmap Shrink(const Bitmap& src, int w, int h) {
+    if (src.width == w && src.height == h) return src;
+    Bitmap out;
+    out.width = w;
+    out.height = h;
+    out.rgba.resize(size_t(w) * h * 4);
+    if (src.width <= 0 || src.height <= 0) return out;
+    for (int y = 0; y < h; ++y) {
+        const int y0 = y * src.height / h, y1 = std::max(y0 + 1, (y + 1) * src.height / h);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = x * src.width / w, x1 = std::max(x0 + 1, (x + 1) * src.width / w);
+            unsigned sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx)
+                    for (int k = 0; k < 4; ++k)
+                        sum[k] += src.rgba[(size_t(sy) * src.width + sx) * 4 + k];
+            const unsigned n = unsigned((y1 - y0) * (x1 - x0));
+            for (int k = 0; k < 4; ++k)
+                out.rgba[(size_t(y) * w + x) * 4 + k] = uint8_t((sum[k] + n / 2) / n);
+        }
+    }
+    return out;
+}
+
 // A deque keeps references handed out by Desc/Name valid as pictures are added.
 std::deque<Entry>& Registry() {
     static std::deque<Entry> entries;
@@ -237,6 +270,13 @@ Bitmap RasterizePicture(const PictureDesc& d) {
     Bitmap bm;
     bm.width = std::max(d.width, 1);
     bm.height = std::max(d.height, 1);
+    if (d.kind == PictureKind::Pixels) {
+        const auto& store = PixelStore();
+        if (auto it = store.find(int(d.param)); it != store.end())
+            return Shrink(it->second, bm.width, bm.height);
+        bm.rgba.assign(size_t(bm.width) * bm.height * 4, 0);
+        return bm;
+    }
     bm.rgba.assign(size_t(bm.width) * bm.height * 4, 255);
 
     const float w = float(bm.width), h = float(bm.height);
@@ -283,6 +323,8 @@ Bitmap RasterizePicture(const PictureDesc& d) {
                     a = Coverage(IconDistance(IconShape(int(d.param)), q) * unit);
                     break;
                 }
+                case PictureKind::Pixels:
+                    break;  // handled above
             }
             bm.rgba[(size_t(py) * bm.width + px) * 4 + 3] = uint8_t(std::lround(Clamp01(a) * 255));
         }
@@ -309,6 +351,20 @@ PictureId Pictures::Register(const std::string& name, const PictureDesc& d) {
     }
     reg.push_back({name, d});
     return PictureId(reg.size() - 1);
+}
+
+PictureId Pictures::RegisterPixels(const std::string& name, Bitmap pixels) {
+    static int next = 0;
+    auto& store = PixelStore();
+    const PictureId id = Find(name);
+    if (id >= 0 && Desc(id).kind == PictureKind::Pixels) store.erase(int(Desc(id).param));
+    const int slot = ++next;
+    const PictureDesc d{PictureKind::Pixels, std::max(pixels.width, 1), std::max(pixels.height, 1),
+                        float(slot)};
+    store[slot] = std::move(pixels);
+    if (id < 0) return Register(name, d);
+    Registry()[size_t(id)].desc = d;
+    return id;
 }
 
 PictureId Pictures::Find(const std::string& name) {

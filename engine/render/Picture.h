@@ -17,6 +17,7 @@ enum class PictureKind {
                   // nine-sliced, so corners stay round however the quad is stretched
     Triangle,     // pointing up (play icons rotate it)
     Icon,         // param = an IconShape, drawn in a square
+    Pixels,       // a bitmap made at run time (Pictures::RegisterPixels)
 };
 
 // The game's icons, drawn from simple shapes so they stay crisp at any size.
@@ -64,6 +65,9 @@ int RoundedRectInset(const PictureDesc& d);
 class Pictures {
   public:
     static PictureId Register(const std::string& name, const PictureDesc& d);
+    // A picture of the given pixels; the same name again replaces them (and what a renderer
+    // made of the old ones).
+    static PictureId RegisterPixels(const std::string& name, Bitmap pixels);
     static PictureId Find(const std::string& name);  // -1 when unknown
     static const PictureDesc& Desc(PictureId id);
     static const std::string& Name(PictureId id);

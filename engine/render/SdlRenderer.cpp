@@ -108,11 +108,27 @@ class SdlRenderer : public Renderer {
 
     void Render(const std::vector<DrawCmd>& cmds, Color clear) override {
         Draw(cmds, clear);
-        SDL_RenderPresent(renderer_);
-        // Kept so a screenshot can redraw the frame instead of reading back every frame.
-        lastFrame_ = cmds;
-        lastClear_ = clear;
-        hasFrame_ = true;
+        Present(cmds, clear);
+    }
+
+    bool CanReadBack() const override { return true; }
+
+    // Read before presenting: the back buffer is undefined after a flip.
+    bool RenderAndReadBack(const std::vector<DrawCmd>& cmds, Color clear,
+                           FramePixels& out) override {
+        Draw(cmds, clear);
+        const SDL_Rect r = layout_.area;
+        out.width = r.w;
+        out.height = r.h;
+        out.pitch = r.w * 4;
+        out.bgra.resize(size_t(out.pitch) * r.h);
+        const bool ok = SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_BGRA32, out.bgra.data(),
+                                             out.pitch) == 0;
+        if (!ok && !readBackFailed_)
+            Log::Line(std::string("Renderer: cannot read frames back (") + SDL_GetError() + ")");
+        readBackFailed_ = !ok;
+        Present(cmds, clear);
+        return ok;
     }
 
     bool SaveScreenshot(const std::string& path) override {
@@ -203,6 +219,14 @@ class SdlRenderer : public Renderer {
     }
 
   private:
+    void Present(const std::vector<DrawCmd>& cmds, Color clear) {
+        SDL_RenderPresent(renderer_);
+        // Kept so a screenshot can redraw the frame instead of reading back every frame.
+        lastFrame_ = cmds;
+        lastClear_ = clear;
+        hasFrame_ = true;
+    }
+
     struct PictureTextures {
         PictureDesc desc;
         std::array<SDL_Texture*, kMipLevels> levels{};
@@ -668,6 +692,7 @@ class SdlRenderer : public Renderer {
     std::vector<DrawCmd> lastFrame_;
     Color lastClear_;
     bool hasFrame_ = false;
+    bool readBackFailed_ = false;  // said once, until a read works again
 };
 
 }  // namespace
