@@ -17,6 +17,7 @@
 #include "app/GameScene.h"
 #include "app/PrintSettings.h"
 #include "app/Scenario.h"
+#include "app/SharingScreen.h"
 #include "app/Showcase.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -24,6 +25,7 @@
 #include "engine/Random.h"
 #include "engine/audio/Audio.h"
 #include "screens/SoundManager.h"
+#include "sdk/Recorder.h"
 #include "services/Constants.h"
 #include "services/GameManager.h"
 
@@ -34,6 +36,7 @@ constexpr double kHeadlessDt = 1.0 / 64;  // exact in binary, so game time sums 
 }  // namespace
 
 void RegisterScenes(eng::Engine& e) {
+    sdk::DesktopRecorder::SetSharingScreen(BuildSharingScreen);
     e.RegisterScene("MainMenu", [](eng::Engine& en) {
         BuildAppObjects(en, MakeOrbSprites(), DefaultConstantsPath());
         BuildShowcase(en);

@@ -264,6 +264,7 @@ void DesktopRecorder::StopRecording() {
 }
 
 void DesktopRecorder::Finished(Session* s, Clip clip) {
+    const uint64_t serial = s->serial;  // s is gone once reaped
     if (current_.get() == s) {
         // Failed while recording: the game goes on without it.
         engine_.StopFrameCapture();
@@ -283,7 +284,7 @@ void DesktopRecorder::Finished(Session* s, Clip clip) {
         eng::Log::Line("Recording saved to " + clip.path);
     else
         eng::Log::Line("Recording failed: " + clip.error);
-    const bool latest = s->serial >= clipSerial_;
+    const bool latest = serial >= clipSerial_;
     if (latest) clip_ = std::move(clip);
     recordingStopped.Invoke();
     if (latest && sharingOpen_) BuildSharing();

@@ -3,8 +3,11 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
+
+#include <cstring>
 
 #include "engine/media/FfmpegLog.h"
 
@@ -33,11 +36,20 @@ Bitmap ToRgba(const AVFrame* f) {
     if (!sws) return bm;
     bm.width = f->width;
     bm.height = f->height;
-    bm.rgba.resize(size_t(bm.width) * bm.height * 4);
-    uint8_t* planes[1] = {bm.rgba.data()};
-    const int strides[1] = {bm.width * 4};
+    // swscale may write past the end of a row: a padded picture of its own, then copied.
+    uint8_t* planes[4] = {};
+    int strides[4] = {};
+    if (av_image_alloc(planes, strides, f->width, f->height, AV_PIX_FMT_RGBA, 64) < 0) {
+        sws_freeContext(sws);
+        return {};
+    }
     sws_scale(sws, f->data, f->linesize, 0, f->height, planes, strides);
     sws_freeContext(sws);
+    const size_t row = size_t(bm.width) * 4;
+    bm.rgba.resize(row * size_t(bm.height));
+    for (int y = 0; y < bm.height; ++y)
+        std::memcpy(&bm.rgba[size_t(y) * row], planes[0] + size_t(y) * size_t(strides[0]), row);
+    av_freep(&planes[0]);
     for (size_t i = 3; i < bm.rgba.size(); i += 4) bm.rgba[i] = 255;
     return bm;
 }

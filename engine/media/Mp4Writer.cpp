@@ -137,8 +137,8 @@ bool Mp4Writer::Add(const FramePixels& src, int64_t index, std::string* error) {
         if (error) *error = "out of memory (" + AvError(rc) + ")";
         return false;
     }
-    const uint8_t* planes[1] = {src.bgra.data()};
-    const int strides[1] = {src.pitch};
+    const uint8_t* planes[4] = {src.bgra.data(), nullptr, nullptr, nullptr};  // swscale reads 4
+    const int strides[4] = {src.pitch, 0, 0, 0};
     sws_scale(f.sws, planes, strides, 0, src.height, f.frame->data, f.frame->linesize);
     if (first_ < 0) first_ = index;
     f.frame->pts = index - first_;

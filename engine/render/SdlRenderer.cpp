@@ -87,6 +87,12 @@ class SdlRenderer : public Renderer {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer_, &info);
+        // Frames are read back in the window's own layout when its bytes already run B, G, R
+        // (the fourth ignored), which spares a conversion per frame.
+        const Uint32 native = SDL_GetWindowPixelFormat(window_);
+        const bool bgrx = SDL_BYTEORDER == SDL_LIL_ENDIAN &&
+                          (native == SDL_PIXELFORMAT_RGB888 || native == SDL_PIXELFORMAT_ARGB8888);
+        readFormat_ = bgrx ? native : Uint32(SDL_PIXELFORMAT_BGRA32);
         Log::Line(std::string("Renderer: ") + SDL_GetCurrentVideoDriver() + " / " + info.name);
 
         for (bool bold : {false, true}) {
@@ -122,8 +128,8 @@ class SdlRenderer : public Renderer {
         out.height = r.h;
         out.pitch = r.w * 4;
         out.bgra.resize(size_t(out.pitch) * r.h);
-        const bool ok = SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_BGRA32, out.bgra.data(),
-                                             out.pitch) == 0;
+        const bool ok =
+            SDL_RenderReadPixels(renderer_, &r, readFormat_, out.bgra.data(), out.pitch) == 0;
         if (!ok && !readBackFailed_)
             Log::Line(std::string("Renderer: cannot read frames back (") + SDL_GetError() + ")");
         readBackFailed_ = !ok;
@@ -692,6 +698,7 @@ class SdlRenderer : public Renderer {
     std::vector<DrawCmd> lastFrame_;
     Color lastClear_;
     bool hasFrame_ = false;
+    Uint32 readFormat_ = SDL_PIXELFORMAT_BGRA32;
     bool readBackFailed_ = false;  // said once, until a read works again
 };
 
