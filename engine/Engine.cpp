@@ -32,7 +32,9 @@ Engine::Engine(std::unique_ptr<Renderer> renderer, std::unique_ptr<AudioDevice> 
 }
 
 Engine::~Engine() {
-    // Free everything while this engine is still current, so OnDestroy calls see it.
+    // Free everything while this engine is still current, so OnDestroy calls see it; a
+    // newer engine that was current stays so afterwards.
+    Engine* const previous = gCurrent;
     gCurrent = this;
     tweens.Clear();
     for (auto& o : objects_) {
@@ -41,7 +43,7 @@ Engine::~Engine() {
     }
     FlushDestroyed();
     gEngines[slot_] = nullptr;
-    if (gCurrent == this) gCurrent = nullptr;
+    gCurrent = previous == this ? nullptr : previous;
 }
 
 Engine& Engine::Current() {

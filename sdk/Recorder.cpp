@@ -97,7 +97,6 @@ struct DesktopRecorder::Session {
     std::string path, folder;
     eng::media::Mp4Writer::Settings settings;
     uint64_t serial = 0;
-    bool stopped = false;
 
     explicit Session(size_t frames) : queue(frames) {}
     void Join() {
@@ -167,7 +166,7 @@ void DesktopRecorder::Encode(Session& s, const std::function<void(Clip)>& report
     const std::string part = s.path + ".part";
     eng::media::Mp4Writer writer;
     bool ok = eng::files::MakeDirs(s.folder);
-    if (!ok) clip.error = "cannot make the folder " + s.folder;
+    if (!ok) clip.error = "cannot make the folder " + eng::Log::Quote(s.folder, 4096);
     if (ok) ok = writer.Open(part, s.settings, &clip.error);
     if (!ok) report(clip);
     FrameQueue::Item item;
@@ -195,7 +194,7 @@ void DesktopRecorder::Encode(Session& s, const std::function<void(Clip)>& report
     }
     std::filesystem::rename(part, s.path, ec);
     if (ec) {
-        clip.error = "cannot name the clip " + s.path + ": " + ec.message();
+        clip.error = "cannot name the clip " + eng::Log::Quote(s.path, 4096) + ": " + ec.message();
         report(clip);
         return;
     }
@@ -252,7 +251,6 @@ void DesktopRecorder::StopRecording() {
     if (!recording_) return;
     engine_.StopFrameCapture();
     recording_ = false;
-    current_->stopped = true;
     current_->queue.Close();
     dropped_ += current_->queue.dropped();
     clip_ = {};
@@ -281,7 +279,7 @@ void DesktopRecorder::Finished(Session* s, Clip clip) {
         break;
     }
     if (clip.error.empty())
-        eng::Log::Line("Recording saved to " + clip.path);
+        eng::Log::Line("Recording saved to " + eng::Log::Quote(clip.path, 4096));
     else
         eng::Log::Line("Recording failed: " + clip.error);
     const bool latest = serial >= clipSerial_;
@@ -313,9 +311,9 @@ void DesktopRecorder::BuildSharing() {
     sharing_ = {};
     const SharingScreenBuilder& build = Builder();
     if (!build) {
-        eng::Log::Line(clip_.saving
-                           ? "Recording: writing " + clip_.path
-                           : "Recording: " + (clip_.error.empty() ? clip_.path : clip_.error));
+        const std::string clipText =
+            clip_.error.empty() ? eng::Log::Quote(clip_.path, 4096) : clip_.error;
+        eng::Log::Line((clip_.saving ? "Recording: writing " : "Recording: ") + clipText);
         return;
     }
     const std::weak_ptr<Life> life = life_;

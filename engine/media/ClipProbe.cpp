@@ -9,6 +9,7 @@ extern "C" {
 
 #include <cstring>
 
+#include "engine/Log.h"
 #include "engine/media/FfmpegLog.h"
 
 namespace eng::media {
@@ -66,19 +67,19 @@ bool ProbeClip(const std::string& path, ProbeDepth depth, ClipFacts& out, std::s
     Demux d;
     if (!d.pkt || !d.frame) return fail("out of memory");
     int rc = avformat_open_input(&d.fmt, path.c_str(), nullptr, nullptr);
-    if (rc < 0) return fail("cannot open " + path, rc);
+    if (rc < 0) return fail("cannot open " + Log::Quote(path, 4096), rc);
     rc = avformat_find_stream_info(d.fmt, nullptr);
-    if (rc < 0) return fail("cannot read " + path, rc);
+    if (rc < 0) return fail("cannot read " + Log::Quote(path, 4096), rc);
     const AVCodec* codec = nullptr;
     const int vs = av_find_best_stream(d.fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (vs < 0 || !codec) return fail("no video in " + path);
+    if (vs < 0 || !codec) return fail("no video in " + Log::Quote(path, 4096));
     const AVStream* stream = d.fmt->streams[vs];
     d.ctx = avcodec_alloc_context3(codec);
     if (!d.ctx) return fail("out of memory");
     avcodec_parameters_to_context(d.ctx, stream->codecpar);
     d.ctx->thread_count = 1;
     rc = avcodec_open2(d.ctx, codec, nullptr);
-    if (rc < 0) return fail("cannot decode " + path, rc);
+    if (rc < 0) return fail("cannot decode " + Log::Quote(path, 4096), rc);
     out.width = stream->codecpar->width;
     out.height = stream->codecpar->height;
     if (d.fmt->duration > 0)
@@ -105,7 +106,7 @@ bool ProbeClip(const std::string& path, ProbeDepth depth, ClipFacts& out, std::s
         avcodec_send_packet(d.ctx, nullptr);
         receive();
     }
-    if (decoded == 0) return fail("no picture in " + path);
+    if (decoded == 0) return fail("no picture in " + Log::Quote(path, 4096));
     out.frames = depth == ProbeDepth::AllFrames ? decoded : packets;
     return true;
 }

@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "engine/Log.h"
 #include "engine/media/FfmpegLog.h"
 
 namespace eng::media {
@@ -56,7 +57,6 @@ bool Mp4Writer::Open(const std::string& path, const Settings& s, std::string* er
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec) return fail("no libx264 encoder");
     settings_ = s;
-    first_ = -1;
     written_ = 0;
     lastPts_ = -1;
     ff_ = std::make_unique<Ffmpeg>();
@@ -90,13 +90,13 @@ bool Mp4Writer::Open(const std::string& path, const Settings& s, std::string* er
     if (rc < 0) return fail("cannot set up the stream", rc);
     f.stream->time_base = c->time_base;
     rc = avio_open(&f.fmt->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (rc < 0) return fail("cannot create " + path, rc);
+    if (rc < 0) return fail("cannot create " + Log::Quote(path, 4096), rc);
     AVDictionary* mux = nullptr;
     // The index first, so the clip starts playing before it is all read.
     av_dict_set(&mux, "movflags", "+faststart", 0);
     rc = avformat_write_header(f.fmt, &mux);
     av_dict_free(&mux);
-    if (rc < 0) return fail("cannot write " + path, rc);
+    if (rc < 0) return fail("cannot write " + Log::Quote(path, 4096), rc);
     f.headerWritten = true;
     f.frame = av_frame_alloc();
     f.pkt = av_packet_alloc();
@@ -119,7 +119,7 @@ bool Mp4Writer::Add(const FramePixels& src, int64_t index, std::string* error) {
         if (error) *error = "bad frame";
         return false;
     }
-    if (first_ >= 0 && index - first_ <= lastPts_) {
+    if (written_ > 0 && index <= lastPts_) {
         if (error) *error = "frames out of order";
         return false;
     }
@@ -140,9 +140,10 @@ bool Mp4Writer::Add(const FramePixels& src, int64_t index, std::string* error) {
     const uint8_t* planes[4] = {src.bgra.data(), nullptr, nullptr, nullptr};  // swscale reads 4
     const int strides[4] = {src.pitch, 0, 0, 0};
     sws_scale(f.sws, planes, strides, 0, src.height, f.frame->data, f.frame->linesize);
-    if (first_ < 0) first_ = index;
-    f.frame->pts = index - first_;
-    lastPts_ = f.frame->pts;
+    // The first frame written stands for the time before it too (frames dropped while the
+    // encoder started), so the clip lasts as long as the recording.
+    f.frame->pts = written_ == 0 ? 0 : index;
+    lastPts_ = index;
     rc = avcodec_send_frame(f.ctx, f.frame);
     if (rc < 0) {
         if (error) *error = "cannot encode (" + AvError(rc) + ")";

@@ -27,8 +27,8 @@ class Mp4Writer {
     Mp4Writer& operator=(const Mp4Writer&) = delete;
 
     bool Open(const std::string& path, const Settings& s, std::string* error);
-    // Frame `index` of the capture, shown from index / frameRate s after the first frame
-    // written; indices must rise. Any size: it is scaled to the clip's.
+    // Frame `index` of the capture, shown from index / frameRate s on (the first one written
+    // from 0 s); indices must rise. Any size: it is scaled to the clip's.
     bool Add(const FramePixels& frame, int64_t index, std::string* error);
     // Drains the encoder and writes the file's index; the file is complete afterwards.
     bool Finish(std::string* error);
@@ -39,7 +39,7 @@ class Mp4Writer {
     bool Drain(std::string* error);
     std::unique_ptr<Ffmpeg> ff_;
     Settings settings_;
-    int64_t first_ = -1, written_ = 0, lastPts_ = -1;
+    int64_t written_ = 0, lastPts_ = -1;
 };
 
 }  // namespace eng::media
