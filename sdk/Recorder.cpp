@@ -233,9 +233,10 @@ void DesktopRecorder::StartRecording() {
     s->settings.frameRate = opts_.frameRate;
 
     Session* raw = s.get();
-    auto report = [this, raw](Clip clip) {
-        Notify([raw, clip = std::move(clip)](DesktopRecorder& r) mutable {
-            r.Finished(raw, std::move(clip));
+    // Runs on the encoder thread, so it touches nothing of the recorder's own.
+    auto report = [&engine = engine_, life = std::weak_ptr<Life>(life_), raw](Clip clip) {
+        engine.Post([life, raw, clip = std::move(clip)]() mutable {
+            if (auto l = life.lock()) l->recorder->Finished(raw, std::move(clip));
         });
     };
     s->thread = std::thread([raw, report] { Encode(*raw, report); });
@@ -274,7 +275,7 @@ void DesktopRecorder::Finished(Session* s, Clip clip) {
     }
     for (size_t i = 0; i < finishing_.size(); ++i) {
         if (finishing_[i].get() != s) continue;
-        s->Join();  // its last act was this report
+        s->Join();  // it ends with this report, or once its queue is closed
         finishing_.erase(finishing_.begin() + long(i));
         break;
     }
@@ -300,10 +301,6 @@ void DesktopRecorder::ShowSharingModal() {
     }
     sharingOpen_ = true;
     BuildSharing();
-}
-
-eng::GameObject* DesktopRecorder::sharingScreen() const {
-    return engine_.Resolve(sharing_);
 }
 
 void DesktopRecorder::BuildSharing() {

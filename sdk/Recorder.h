@@ -40,7 +40,7 @@ class Recorder {
     static void SetInstance(Recorder* r);
 };
 
-// A finished (or failed) recording.
+// The last recording's clip: being written, written, or failed.
 struct Clip {
     std::string path;     // absolute
     std::string folder;   // absolute
@@ -92,7 +92,6 @@ class DesktopRecorder : public Recorder {
     // Waits until the encoder has written every frame handed over so far, and the file when
     // the recording was stopped; its notices then arrive with the next step.
     void Flush();
-    eng::GameObject* sharingScreen() const;
     int64_t framesDropped() const { return dropped_; }
 
     // The app's look for the sharing screen; without one, showing it writes a log line.
@@ -107,7 +106,7 @@ class DesktopRecorder : public Recorder {
     void Finished(Session* s, Clip clip);
     void BuildSharing();
     void CloseSharing();
-    // Hands a notice to the main thread, where it arrives with the next step.
+    // Hands a notice to the game; it arrives with the next step. Main thread only.
     void Notify(std::function<void(DesktopRecorder&)> fn);
 
     eng::Engine& engine_;

@@ -19,8 +19,9 @@ class GameManager : public eng::Component {
 
     GamePlayMode gameMode = GamePlayMode::Classic;
     SoundManager* soundManager = nullptr;
-    EveryplayScript* everyplay = nullptr;  // the recording wrapper, on this object
-    std::vector<eng::Sprite> sprites;      // orb sprites by exponent, set in the scene
+    // The recording wrapper, on this object.
+    EveryplayScript* everyplay = nullptr;
+    std::vector<eng::Sprite> sprites;  // orb sprites by exponent, set in the scene
 
     static eng::Color ColorToNumber(int n);
     static eng::Sprite SpriteForNumber(int n);

@@ -191,6 +191,29 @@ TEST(PictureRegistry, RegisteringIsIdempotentAndLookupsAreStable) {
     EXPECT_EQ(Pictures::Name(Pictures::Count()), "");
 }
 
+TEST(PictureRegistry, PixelsAreReplacedUnderTheirNameAndShrinkByAveraging) {
+    Bitmap bm;
+    bm.width = 4;
+    bm.height = 2;
+    bm.rgba.assign(4 * 2 * 4, 0);
+    for (int i = 0; i < 8; ++i) bm.rgba[size_t(i) * 4] = uint8_t(i * 20);  // red 0..140
+    const PictureId id = Pictures::RegisterPixels("picture_test.pixels", bm);
+    const PictureDesc first = Pictures::Desc(id);
+    EXPECT_EQ(first.kind, PictureKind::Pixels);
+    EXPECT_EQ(RasterizePicture(first).rgba, bm.rgba);
+    // A mip level: each texel the mean of the 2x2 block it covers.
+    const Bitmap half = RasterizePicture({PictureKind::Pixels, 2, 1, first.param});
+    ASSERT_EQ(half.rgba.size(), 2u * 4);
+    EXPECT_EQ(half.rgba[0], (0 + 20 + 80 + 100 + 2) / 4);
+    EXPECT_EQ(half.rgba[4], (40 + 60 + 120 + 140 + 2) / 4);
+
+    // Another picture under the same name keeps the id, and renderers see a new one.
+    bm.rgba.assign(bm.rgba.size(), 7);
+    EXPECT_EQ(Pictures::RegisterPixels("picture_test.pixels", bm), id);
+    EXPECT_NE(Pictures::Desc(id).param, first.param);
+    EXPECT_EQ(RasterizePicture(Pictures::Desc(id)).rgba, bm.rgba);
+}
+
 // PNG signature plus IHDR width and height (big-endian).
 bool ReadPngSize(const std::string& path, uint32_t& w, uint32_t& h) {
     std::ifstream f(path, std::ios::binary);
