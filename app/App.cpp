@@ -20,6 +20,7 @@
 #include "app/MenuScene.h"
 #include "app/PrintSettings.h"
 #include "app/Scenario.h"
+#include "app/SharingScreen.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
@@ -28,6 +29,7 @@
 #include "engine/media/VideoPlayer.h"
 #include "screens/PlayVideo.h"
 #include "screens/SoundManager.h"
+#include "sdk/Recorder.h"
 #include "services/Constants.h"
 
 namespace {
@@ -37,6 +39,7 @@ constexpr double kHeadlessDt = 1.0 / 64;  // exact in binary, so game time sums 
 }  // namespace
 
 void RegisterScenes(eng::Engine& e, const std::string& introVideo) {
+    sdk::DesktopRecorder::SetSharingScreen(BuildSharingScreen);
     e.RegisterScene("MainMenu", [introVideo](eng::Engine& en) {
         BuildAppObjects(en, MakeOrbSprites(), DefaultConstantsPath());
         BuildMenuScene(en);

@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/Components.h"
@@ -31,7 +32,9 @@ Engine::Engine(std::unique_ptr<Renderer> renderer, std::unique_ptr<AudioDevice> 
 }
 
 Engine::~Engine() {
-    // Free everything while this engine is still current, so OnDestroy calls see it.
+    // Free everything while this engine is still current, so OnDestroy calls see it; a
+    // newer engine that was current stays so afterwards.
+    Engine* const previous = gCurrent;
     gCurrent = this;
     tweens.Clear();
     for (auto& o : objects_) {
@@ -40,7 +43,7 @@ Engine::~Engine() {
     }
     FlushDestroyed();
     gEngines[slot_] = nullptr;
-    if (gCurrent == this) gCurrent = nullptr;
+    gCurrent = previous == this ? nullptr : previous;
 }
 
 Engine& Engine::Current() {
@@ -271,7 +274,36 @@ void Engine::Step(double dt) {
     tweens.Step(time.deltaTime, time.unscaledDeltaTime);
     FlushDestroyed();
     DoSceneLoad();
-    if (renderer_) renderer_->Render(CollectDrawCommands(), clearColor);
+    if (renderer_) RenderFrame(dt);
+}
+
+void Engine::RenderFrame(double dt) {
+    Capture& c = capture_;
+    if (c.tap) {
+        c.time = c.time < 0 ? 0 : c.time + dt;
+        // The epsilon keeps a frame time that the sum of steps meets exactly on its frame.
+        const int64_t index = int64_t(std::floor(c.time * c.rate + 1e-9));
+        if (index > c.last) {
+            // A failed read is not retried before the next frame time: it would cost every frame.
+            c.last = index;
+            if (renderer_->RenderAndReadBack(CollectDrawCommands(), clearColor, c.pixels))
+                c.tap(c.pixels, index);
+            return;
+        }
+    }
+    renderer_->Render(CollectDrawCommands(), clearColor);
+}
+
+void Engine::StartFrameCapture(double rate, FrameTap tap) {
+    capture_.tap = std::move(tap);
+    capture_.rate = rate > 0 ? rate : 30;
+    capture_.time = -1;
+    capture_.last = -1;
+}
+
+void Engine::StopFrameCapture() {
+    capture_.tap = nullptr;
+    capture_.pixels = {};  // a recording's buffer is large; give it back
 }
 
 void Engine::Tap(Vec2 p) {

@@ -118,6 +118,17 @@ class Engine {
     // Draw commands of the current state, back to front (used by Render and tests).
     std::vector<DrawCmd> CollectDrawCommands();
 
+    // --- frame capture (gameplay recording) ------------------------------------
+    // From the next rendered frame on, frame k of the capture is read back when k / rate
+    // seconds of unscaled time have passed since that frame, and handed to tap with k. A
+    // step that spans several frame times reads one and skips the indices in between. The
+    // tap may swap the pixels for a buffer of its own; it must not start or stop a capture.
+    using FrameTap = std::function<void(FramePixels& frame, int64_t index)>;
+    bool CanCaptureFrames() const { return renderer_ && renderer_->CanReadBack(); }
+    void StartFrameCapture(double rate, FrameTap tap);
+    void StopFrameCapture();
+    bool capturingFrames() const { return bool(capture_.tap); }
+
   private:
     friend class GameObject;
     friend struct ObjectRef;
@@ -130,6 +141,7 @@ class Engine {
     static void SortRoots(std::vector<GameObject*>& roots);
     void FlushDestroyed();
     void DoSceneLoad();
+    void RenderFrame(double dt);
 
     uint32_t slot_ = 0;  // in the table of live engines that handles resolve through
     std::unique_ptr<Renderer> renderer_;
@@ -154,6 +166,13 @@ class Engine {
     std::vector<InputEvent> input_;
     std::mutex postMutex_;
     std::vector<std::function<void()>> posted_;
+    struct Capture {
+        FrameTap tap;
+        double rate = 30;
+        double time = -1;  // since the first captured frame; below 0 before it
+        int64_t last = -1;
+        FramePixels pixels;
+    } capture_;
     struct PressState {
         ObjectRef widget;  // the pressed button or toggle
         bool world = false;

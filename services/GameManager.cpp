@@ -6,6 +6,7 @@
 #include "sdk/Analytics.h"
 #include "services/AdmobManager.h"
 #include "services/Constants.h"
+#include "services/EveryplayScript.h"
 #include "services/GooglePlayManager.h"
 #include "services/VungleAdsManager.h"
 
@@ -37,8 +38,7 @@ void GameManager::Awake() {
 void GameManager::Init() {
     eng::Log::Line("Enabling data collection");
     sdk::Analytics::Instance().SetDataCollection(true);
-    // The recording wrapper is added here once gameplay recording exists; until then
-    // everyplay stays empty and StartRecord/StopRecord do nothing.
+    everyplay = gameObject().AddComponent<EveryplayScript>();
     soundManager = gameObject().GetComponent<SoundManager>();
 }
 
@@ -57,15 +57,11 @@ void GameManager::OnDestroy() {
 }
 
 bool GameManager::StartRecord() {
-    if (!Constants::EVERYPLAY_ENABLED() || !everyplay) return false;
-    // With a wrapper: return everyplay->StartRecording().
-    return false;
+    return Constants::EVERYPLAY_ENABLED() && everyplay && everyplay->StartRecording();
 }
 
 bool GameManager::StopRecord() {
-    if (!Constants::EVERYPLAY_ENABLED() || !everyplay) return false;
-    // With a wrapper: return everyplay->StopRecording().
-    return false;
+    return Constants::EVERYPLAY_ENABLED() && everyplay && everyplay->StopRecording();
 }
 
 void GameManager::ShowFrontOrBackAds() {

@@ -19,7 +19,7 @@ class GameManager : public eng::Component {
 
     GamePlayMode gameMode = GamePlayMode::Classic;
     SoundManager* soundManager = nullptr;
-    // The recording wrapper; none is built into the app yet, so it stays empty.
+    // The recording wrapper, on this object.
     EveryplayScript* everyplay = nullptr;
     std::vector<eng::Sprite> sprites;  // orb sprites by exponent, set in the scene
 

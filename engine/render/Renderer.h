@@ -58,6 +58,14 @@ struct PolylineCmd {
 
 using DrawCmd = std::variant<QuadCmd, TextCmd, PolylineCmd>;
 
+// A rendered frame read back from the back end: the canvas area only (no bars), 4 bytes a
+// pixel in the order B, G, R, A, rows top to bottom. Alpha is not meaningful.
+struct FramePixels {
+    int width = 0, height = 0;
+    int pitch = 0;  // bytes per row
+    std::vector<uint8_t> bgra;
+};
+
 struct InputEvent {
     enum class Type {
         PointerDown,       // pos valid (canvas px)
@@ -91,6 +99,17 @@ class Renderer {
     // Refresh rate of the display the window is on, in Hz; the loop paces frames by it when
     // presenting does not wait for vsync.
     virtual double RefreshRate() const { return 60; }
+
+    // Frame read-back (gameplay recording). A back end that can read back draws the frame
+    // as Render does and copies it into out (reusing its buffer) before presenting it.
+    // False when it cannot; the frame is still shown.
+    virtual bool CanReadBack() const { return false; }
+    virtual bool RenderAndReadBack(const std::vector<DrawCmd>& cmds, Color clear,
+                                   FramePixels& out) {
+        (void)out;
+        Render(cmds, clear);
+        return false;
+    }
 };
 
 // Records frames; no window. Used by tests and --headless.

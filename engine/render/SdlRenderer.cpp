@@ -88,6 +88,12 @@ class SdlRenderer : public Renderer {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer_, &info);
+        // Frames are read back in the window's own layout when its bytes already run B, G, R
+        // (the fourth ignored), which spares a conversion per frame.
+        const Uint32 native = SDL_GetWindowPixelFormat(window_);
+        const bool bgrx = SDL_BYTEORDER == SDL_LIL_ENDIAN &&
+                          (native == SDL_PIXELFORMAT_RGB888 || native == SDL_PIXELFORMAT_ARGB8888);
+        readFormat_ = bgrx ? native : Uint32(SDL_PIXELFORMAT_BGRA32);
         Log::Line(std::string("Renderer: ") + SDL_GetCurrentVideoDriver() + " / " + info.name);
 
         for (bool bold : {false, true}) {
@@ -109,11 +115,27 @@ class SdlRenderer : public Renderer {
 
     void Render(const std::vector<DrawCmd>& cmds, Color clear) override {
         Draw(cmds, clear);
-        SDL_RenderPresent(renderer_);
-        // Kept so a screenshot can redraw the frame instead of reading back every frame.
-        lastFrame_ = cmds;
-        lastClear_ = clear;
-        hasFrame_ = true;
+        Present(cmds, clear);
+    }
+
+    bool CanReadBack() const override { return true; }
+
+    // Read before presenting: the back buffer is undefined after a flip.
+    bool RenderAndReadBack(const std::vector<DrawCmd>& cmds, Color clear,
+                           FramePixels& out) override {
+        Draw(cmds, clear);
+        const SDL_Rect r = layout_.area;
+        out.width = r.w;
+        out.height = r.h;
+        out.pitch = r.w * 4;
+        out.bgra.resize(size_t(out.pitch) * r.h);
+        const bool ok =
+            SDL_RenderReadPixels(renderer_, &r, readFormat_, out.bgra.data(), out.pitch) == 0;
+        if (!ok && !readBackFailed_)
+            Log::Line(std::string("Renderer: cannot read frames back (") + SDL_GetError() + ")");
+        readBackFailed_ = !ok;
+        Present(cmds, clear);
+        return ok;
     }
 
     bool SaveScreenshot(const std::string& path) override {
@@ -230,6 +252,14 @@ class SdlRenderer : public Renderer {
     }
 
   private:
+    void Present(const std::vector<DrawCmd>& cmds, Color clear) {
+        SDL_RenderPresent(renderer_);
+        // Kept so a screenshot can redraw the frame instead of reading back every frame.
+        lastFrame_ = cmds;
+        lastClear_ = clear;
+        hasFrame_ = true;
+    }
+
     struct PictureTextures {
         PictureDesc desc;
         std::array<SDL_Texture*, kMipLevels> levels{};
@@ -724,6 +754,8 @@ class SdlRenderer : public Renderer {
     std::vector<DrawCmd> lastFrame_;
     Color lastClear_;
     bool hasFrame_ = false;
+    Uint32 readFormat_ = SDL_PIXELFORMAT_BGRA32;
+    bool readBackFailed_ = false;  // said once, until a read works again
 };
 
 }  // namespace

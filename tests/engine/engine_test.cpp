@@ -10,6 +10,7 @@
 
 #include "engine/Components.h"
 #include "engine/Event.h"
+#include "engine/FakeFrameRenderer.h"
 #include "engine/Random.h"
 
 using namespace eng;
@@ -193,6 +194,14 @@ TEST(Lifetime, HandlesResolveInTheirOwnEngineWhileAnotherLives) {
     EXPECT_EQ(a->ref().Get(), a);
 }
 
+TEST(Lifetime, EndingAnOlderEngineLeavesTheNewerOneCurrent) {
+    auto first = std::make_unique<Engine>();
+    Engine second;
+    first.reset();
+    ASSERT_TRUE(Engine::HasCurrent());
+    EXPECT_EQ(&Engine::Current(), &second);
+}
+
 TEST(Lifetime, DestroyInAnEngineThatIsNotCurrentKeepsItsOtherTweens) {
     Engine first;
     GameObject* moving = first.CreateObject("moving");
@@ -370,4 +379,44 @@ TEST(Random, RangeIncludesBothEndsAndSeedRepeats) {
     EXPECT_TRUE(lo && hi);
     Random::Seed(42);
     for (int i = 0; i < 200; ++i) ASSERT_EQ(Random::Range(0, 2), first[size_t(i)]);
+}
+
+TEST(FrameCapture, ReadsOneFrameEachFrameTimeOfRealTime) {
+    struct Case {
+        const char* name;
+        double rate, timeScale;
+        std::vector<double> steps;
+        std::vector<int64_t> indices;
+    };
+    const Case cases[] = {
+        {"every other step", 32, 1, std::vector<double>(6, 1.0 / 64), {0, 1, 2}},
+        {"a long step skips the frames it spans",
+         30,
+         1,
+         {1.0 / 64, 0.1, 1.0 / 64, 1.0 / 64},
+         {0, 3}},
+        {"paused: real time still runs", 32, 0, std::vector<double>(4, 1.0 / 64), {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owned = std::make_unique<testutil::FakeFrameRenderer>();
+        testutil::FakeFrameRenderer* r = owned.get();
+        eng::Engine e(std::move(owned));
+        e.SetTimeScale(c.timeScale);
+        e.Step(1.0 / 64);  // frames before the start are not read
+        std::vector<int64_t> got;
+        e.StartFrameCapture(c.rate, [&](eng::FramePixels& f, int64_t i) {
+            EXPECT_EQ(f.width, r->width);
+            got.push_back(i);
+        });
+        for (double dt : c.steps) e.Step(dt);
+        EXPECT_EQ(got, c.indices);
+        EXPECT_EQ(r->reads.size(), c.indices.size());
+        e.StopFrameCapture();
+        e.Step(1.0);
+        EXPECT_EQ(got.size(), c.indices.size());
+        EXPECT_EQ(r->frames, int(c.steps.size()) + 2);  // every step still rendered
+    }
+    eng::Engine headless(std::make_unique<eng::NullRenderer>());
+    EXPECT_FALSE(headless.CanCaptureFrames());
 }

@@ -17,6 +17,7 @@
 #include "services/AppsFlyerManager.h"
 #include "services/AppsFlyerTrackerCallbacks.h"
 #include "services/Constants.h"
+#include "services/EveryplayScript.h"
 #include "services/GameManager.h"
 #include "services/GooglePlayManager.h"
 
@@ -90,6 +91,9 @@ TEST_F(Bootstrap, MainMenuAgainKeepsTheFirstAppObjectsAndTheirMusic) {
     SoundManager* sm = gm->soundManager;
     ASSERT_NE(sm, nullptr);
     EXPECT_EQ(&sm->gameObject(), &gm->gameObject());
+    EveryplayScript* everyplay = gm->everyplay;
+    ASSERT_NE(everyplay, nullptr);
+    EXPECT_EQ(&everyplay->gameObject(), &gm->gameObject());
     GameSettings* store = GameSettings::settings;
     ASSERT_NE(store, nullptr);
     ASSERT_TRUE(std::filesystem::exists(FilePath()));
@@ -115,6 +119,8 @@ TEST_F(Bootstrap, MainMenuAgainKeepsTheFirstAppObjectsAndTheirMusic) {
     EXPECT_EQ(engine->FindComponents<SoundManager>(), std::vector<SoundManager*>{sm});
     EXPECT_EQ(engine->FindComponents<GameSettings>(), std::vector<GameSettings*>{store});
     EXPECT_EQ(gm->soundManager, sm);
+    EXPECT_EQ(engine->FindComponents<EveryplayScript>(), std::vector<EveryplayScript*>{everyplay});
+    EXPECT_EQ(gm->everyplay, everyplay);
     EXPECT_EQ(GameSettings::settings, store);
     EXPECT_EQ(device->sources.size(), 4u);  // the copy took no audio channels
     EXPECT_EQ(device->sources.at(musicSource).plays, 1);
@@ -125,11 +131,6 @@ TEST_F(Bootstrap, MainMenuAgainKeepsTheFirstAppObjectsAndTheirMusic) {
     EXPECT_EQ(gm->gameMode, GameManager::GamePlayMode::Classic);
     EXPECT_EQ(gm->sprites, sprites);
     EXPECT_EQ(GameManager::SpriteForNumber(1).name, "orb1");
-    // No recording wrapper yet: nothing to start or stop.
-    EXPECT_EQ(gm->everyplay, nullptr);
-    EXPECT_FALSE(gm->StartRecord());
-    EXPECT_FALSE(gm->StopRecord());
-
     // The services start once, in the order of the start-up, and nothing waits for them.
     EXPECT_EQ(engine->FindComponents<AppsFlyerManager>().size(), 1u);
     EXPECT_EQ(engine->FindComponents<AppsFlyerTrackerCallbacks>().size(), 1u);
