@@ -5,11 +5,11 @@
 #include <ostream>
 #include <vector>
 
+#include "app/Intro.h"
 #include "board/Circle.h"
 #include "board/GameLevel.h"
 #include "engine/Components.h"
 #include "engine/Engine.h"
-#include "engine/media/VideoPlayer.h"
 #include "play/CircleColor.h"
 #include "play/GamePlay.h"
 #include "play/PivotRotation.h"
@@ -108,8 +108,7 @@ bool Autoplay::NextIsInfinity() const {
 void Autoplay::Menu() {
     // A moment to look at the menu, as a player would, once the intro is over.
     if (acted_ || e_.time.unscaledTime - sceneStart_ < 0.5) return;
-    for (const eng::VideoPlayer* p : e_.FindComponents<eng::VideoPlayer>())
-        if (p->playing()) return;
+    if (PlayingIntro(e_)) return;
     Press(NextIsInfinity() ? "Infinity" : "Classic");
 }
 
