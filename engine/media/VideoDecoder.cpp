@@ -11,6 +11,7 @@ extern "C" {
 #include <mutex>
 
 #include "engine/Log.h"
+#include "engine/media/FfmpegLog.h"
 #include "engine/media/Video.h"
 
 namespace eng::media {
@@ -19,12 +20,6 @@ namespace {
 
 constexpr int kMaxSide = 4096;
 constexpr double kMaxFps = 240;
-
-std::string AvError(int code) {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buf, sizeof buf);
-    return buf;
-}
 
 // FFmpeg would print to stderr on every damaged packet; our own one line says enough.
 void QuietFfmpeg() {
