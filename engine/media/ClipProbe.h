@@ -8,7 +8,7 @@ namespace eng::media {
 
 struct ClipFacts {
     int width = 0, height = 0;
-    int64_t frames = 0;  // decoded frames, or the stream's packets when only the first is decoded
+    int64_t frames = 0;  // decoded frames, or the count the file gives when only the first is
     double seconds = 0;
     Bitmap firstFrame;  // RGBA, opaque
 };

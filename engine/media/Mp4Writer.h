@@ -36,7 +36,6 @@ class Mp4Writer {
 
   private:
     struct Ffmpeg;
-    bool Drain(std::string* error);
     std::unique_ptr<Ffmpeg> ff_;
     Settings settings_;
     int64_t written_ = 0, lastPts_ = -1;

@@ -13,6 +13,7 @@ struct VideoInfo {
     int width = 0, height = 0;
     double fps = 0;
     double duration = 0;  // seconds: frameCount / fps
+    double length = 0;    // seconds as the file says, frames held longer included
     int64_t frameCount = 0;
     bool hasAudio = false;
 };

@@ -1,14 +1,17 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "engine/Log.h"
+#include "engine/media/FfmpegLog.h"
 #include "engine/media/Video.h"
 
 namespace eng::media {
@@ -17,12 +20,6 @@ namespace {
 
 constexpr int kMaxSide = 4096;
 constexpr double kMaxFps = 240;
-
-std::string AvError(int code) {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buf, sizeof buf);
-    return buf;
-}
 
 // FFmpeg would print to stderr on every damaged packet; our own one line says enough.
 void QuietFfmpeg() {
@@ -163,7 +160,13 @@ struct VideoDecoder::State {
     FramePtr frame{av_frame_alloc()};
     std::unique_ptr<FrameReader> reader;
     SwsContext* sws = nullptr;
-    ~State() { sws_freeContext(sws); }
+    // swscale may write past the end of a row: it converts into a padded picture of its own.
+    uint8_t* rgba[4] = {};
+    int pitch[4] = {};
+    ~State() {
+        sws_freeContext(sws);
+        av_freep(&rgba[0]);
+    }
 };
 
 VideoDecoder::VideoDecoder() : s_(std::make_unique<State>()) {}
@@ -198,6 +201,10 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::s
     in.height = h;
     in.fps = fps;
     in.frameCount = st->nb_frames;
+    if (fmt->duration > 0)
+        in.length = double(fmt->duration) / AV_TIME_BASE;
+    else if (st->duration > 0)
+        in.length = double(st->duration) * av_q2d(st->time_base);
     if (in.frameCount <= 0) {
         double seconds = 0;
         if (st->duration > 0) seconds = st->duration * av_q2d(st->time_base);
@@ -233,17 +240,25 @@ bool VideoDecoder::NextFrame(Bitmap& out) {
         error_ = "cannot convert a frame";
         return false;
     }
-    out.width = info_.width;
-    out.height = info_.height;
-    out.rgba.resize(size_t(out.width) * out.height * 4);
-    uint8_t* dst[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
-    int stride[4] = {out.width * 4, 0, 0, 0};
-    const int rows = sws_scale(s_->sws, f->data, f->linesize, 0, f->height, dst, stride);
+    if (!s_->rgba[0] &&
+        av_image_alloc(s_->rgba, s_->pitch, info_.width, info_.height, AV_PIX_FMT_RGBA, 64) < 0) {
+        av_frame_unref(f);
+        error_ = "out of memory";
+        return false;
+    }
+    const int rows = sws_scale(s_->sws, f->data, f->linesize, 0, f->height, s_->rgba, s_->pitch);
     av_frame_unref(f);
     if (rows <= 0) {
         error_ = "cannot convert a frame";
         return false;
     }
+    out.width = info_.width;
+    out.height = info_.height;
+    const size_t row = size_t(out.width) * 4;
+    out.rgba.resize(row * size_t(out.height));
+    for (int y = 0; y < out.height; ++y)
+        std::memcpy(&out.rgba[size_t(y) * row], s_->rgba[0] + size_t(y) * size_t(s_->pitch[0]),
+                    row);
     return true;
 }
 
