@@ -9,7 +9,6 @@
 #include "screens/Settings.h"
 #include "screens/SoundManager.h"
 #include "services/Constants.h"
-#include "services/GPGSIds.h"
 #include "services/GameManager.h"
 #include "services/GooglePlayManager.h"
 
@@ -143,8 +142,7 @@ void Menu::OnVideo() {
 }
 
 void Menu::OnLeaderboard() {
-    GooglePlayManager::Authenticating(&Menu::AuthenticatingCallBack);
-    GooglePlayManager::ShowLeaderboard(GPGSIds::leaderboard_high_score());
+    GooglePlayManager::OpenLeaderboard(&Menu::AuthenticatingCallBack);
 }
 
 void Menu::AuthenticatingCallBack(bool success, const std::string& name) {
