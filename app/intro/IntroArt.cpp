@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Easing.h"
+#include "engine/render/Picture.h"
 #include "services/GameManager.h"
 
 namespace intro {
@@ -16,17 +17,10 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kRing1 = 100, kRing2 = 200, kSlotRadius = 44;
 constexpr float kOrbit = 290, kArcRadius = 322;
 
-float Clamp01(float v) {
-    return std::min(std::max(v, 0.f), 1.f);
-}
-float Smooth(float t) {
-    t = Clamp01(t);
-    return t * t * (3 - 2 * t);
-}
-// Share of a pixel covered when its centre lies d pixels outside an edge.
-float Coverage(float d) {
-    return Smooth(0.5f - d);
-}
+using eng::Clamp01;
+using eng::Coverage;
+using eng::Smooth;
+
 // 0 before start, 1 after start + length, linear between.
 float Phase(float t, float start, float length) {
     return Clamp01((t - start) / length);

@@ -11,20 +11,6 @@
 namespace eng {
 namespace {
 
-float Clamp01(float v) {
-    return std::min(std::max(v, 0.f), 1.f);
-}
-
-float Smooth(float t) {
-    t = Clamp01(t);
-    return t * t * (3 - 2 * t);
-}
-
-// Coverage of a pixel whose centre lies d pixels outside the edge (negative inside).
-float Coverage(float d) {
-    return Smooth(0.5f - d);
-}
-
 // Signed pixel distance to an axis-aligned ellipse, good near its outline (first-order).
 float EllipseDistance(float x, float y, float rx, float ry) {
     if (rx <= 0 || ry <= 0) return 1e9f;

@@ -52,6 +52,19 @@ inline PictureDesc IconDesc(IconShape s, int size = 128) {
     return {PictureKind::Icon, size, size, float(int(s))};
 }
 
+// Anti-aliasing helpers of the rasteriser, for other procedural drawing too.
+inline float Clamp01(float v) {
+    return v < 0 ? 0.f : v > 1 ? 1.f : v;
+}
+inline float Smooth(float t) {
+    t = Clamp01(t);
+    return t * t * (3 - 2 * t);
+}
+// Coverage of a pixel whose centre lies d pixels outside the edge (negative inside).
+inline float Coverage(float d) {
+    return Smooth(0.5f - d);
+}
+
 // White shapes on transparent; tinting colours them.
 Bitmap RasterizePicture(const PictureDesc& d);
 
