@@ -127,7 +127,7 @@ int RunApp(int argc, char** argv) {
         std::cerr << "ringmerge: cannot open the log file " << o.logFile << "\n";
         return 2;
     }
-    {
+    if (o.scenario.empty()) {  // a scenario keeps to a temporary folder of its own
         std::error_code ec;
         std::filesystem::create_directories(eng::Paths::DataDir(), ec);
         if (ec)

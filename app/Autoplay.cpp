@@ -16,6 +16,7 @@
 #include "progress/GameSettings.h"
 #include "progress/LevelXP.h"
 #include "screens/Continue.h"
+#include "screens/GameOver.h"
 #include "services/GameManager.h"
 
 namespace {
@@ -150,8 +151,11 @@ void Autoplay::GameOver() {
     if (round_.score == 0 && GameSettings::settings)
         round_.score = GameSettings::settings->currscore;
     const LevelXP* xp = e_.FindComponent<LevelXP>();
-    // The award is written before the next round starts.
-    if (e_.time.unscaledTime - sceneStart_ < 2.5 || (xp && xp->busy())) return;
+    const ::GameOver* over = e_.FindComponent<::GameOver>();
+    // As a player would: not under an ad, and only once the award has been written.
+    if (e_.time.unscaledTime - sceneStart_ < 2.5 || e_.gameTimeHeld() ||
+        (over && !over->awarded()) || (xp && xp->busy()))
+        return;
     nlohmann::ordered_json line;
     line["round"] = done_ + 1;
     line["mode"] = round_.mode;

@@ -1,8 +1,13 @@
 #include "app/Scenario.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -15,6 +20,9 @@
 #include "app/GameArt.h"
 #include "app/RoundScenario.h"
 #include "board/GameLevel.h"
+#include "engine/Files.h"
+#include "engine/Json.h"
+#include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Random.h"
 #include "play/CircleColor.h"
@@ -31,7 +39,8 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr double kDt = 1.0 / 64;
-constexpr int kMaxOrb = 1 << 24;  // keeps every cascade far from 32-bit overflow
+constexpr int kMaxOrb = 1 << 24;
+constexpr size_t kMaxScenarioBytes = 16u << 20;  // keeps every cascade far from 32-bit overflow
 
 bool IsOrbNumber(long long n) {
     return n >= 1 && n <= kMaxOrb && (n & (n - 1)) == 0;
@@ -54,6 +63,13 @@ struct Plan {
     double duration = 5;
 };
 
+// A key from the file in an error line: in double quotes as our own names are, unless it
+// holds what a terminal line must not show raw; then escaped, in single quotes.
+std::string OutsideName(const std::string& key) {
+    const std::string safe = eng::Log::Safe(key);
+    return safe == key ? "\"" + key + "\"" : safe;
+}
+
 // Reads the fields of one JSON object, naming every problem by its key.
 class Fields {
   public:
@@ -64,7 +80,7 @@ class Fields {
         for (auto it = obj_.begin(); it != obj_.end(); ++it) {
             bool known = false;
             for (const char* k : keys) known = known || it.key() == k;
-            if (!known) return Fail("unknown key \"" + prefix_ + it.key() + "\"");
+            if (!known) return Fail("unknown key " + OutsideName(prefix_ + it.key()));
         }
         return true;
     }
@@ -232,21 +248,19 @@ bool ReadRound(const json& j, RoundPlan& round, std::string* error) {
 }
 
 std::optional<Plan> ReadPlan(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot open the file";
+    const auto bytes = eng::files::ReadFile(path, nullptr, kMaxScenarioBytes);
+    if (!bytes) {
+        std::error_code ec;
+        *error = !std::ifstream(path) ? "cannot open the file"
+                 : std::filesystem::file_size(path, ec) > kMaxScenarioBytes && !ec
+                     ? "the file is larger than 16 MiB"
+                     : "cannot read the file";
         return std::nullopt;
     }
-    json j;
-    try {
-        j = json::parse(in);
-    } catch (const json::exception& e) {
-        *error = std::string("not valid JSON: ") + e.what();
-        return std::nullopt;
-    } catch (const std::exception&) {  // a folder, or a read that fails part way
-        *error = "cannot read the file";
-        return std::nullopt;
-    }
+    auto parsed =
+        eng::ParseJson({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, error);
+    if (!parsed) return std::nullopt;
+    const json j = std::move(*parsed);
     if (!j.is_object()) {
         *error = "the top level must be a JSON object";
         return std::nullopt;
@@ -320,7 +334,8 @@ class TempDataDir {
         std::error_code ec;
         const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
         if (ec) return;
-        std::string tmpl = (tmp / "ringmerge-scenario-XXXXXX").string();
+        RemoveStale(tmp);
+        std::string tmpl = (tmp / (kPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (mkdtemp(tmpl.data())) {
             dir_ = tmpl;
             eng::Paths::SetDataDir(dir_);
@@ -336,6 +351,32 @@ class TempDataDir {
     TempDataDir& operator=(const TempDataDir&) = delete;
 
   private:
+    static constexpr const char* kPrefix = "ringmerge-scenario-";
+    // Folders of earlier runs that were killed before they could clean up: ours by name and
+    // owner, and their process is gone.
+    static void RemoveStale(const std::filesystem::path& tmp) {
+        std::error_code ec;
+        const std::string prefix = kPrefix;
+        for (std::filesystem::directory_iterator it(tmp, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string rest = name.substr(prefix.size());
+            const size_t dash = rest.find('-');
+            if (dash == 0 || dash == std::string::npos || rest.size() - dash != 7) continue;
+            pid_t pid = 0;
+            const auto r = std::from_chars(rest.data(), rest.data() + dash, pid);
+            if (r.ec != std::errc() || r.ptr != rest.data() + dash || pid <= 0) continue;
+            if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+            struct stat st;
+            if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+                st.st_uid != ::geteuid())
+                continue;
+            std::error_code rm;
+            std::filesystem::remove_all(it->path(), rm);
+        }
+    }
+
     std::string previous_;
     std::string dir_;
 };
@@ -396,7 +437,7 @@ std::optional<BoardNumbers> ParseBoardText(const std::string& text, std::string*
             const auto [end, ec] = std::from_chars(tok.data(), tok.data() + tok.size(), n);
             if (ec != std::errc() || end != tok.data() + tok.size() || tok[0] == '-' ||
                 tok[0] == '+')
-                return fail(where + ": \"" + tok + "\" is neither a number nor '.'");
+                return fail(where + ": " + OutsideName(tok) + " is neither a number nor '.'");
             if (!IsOrbNumber(n))
                 return fail(where + ": " + tok + " is not a power of two from 1 to " +
                             std::to_string(kMaxOrb));
@@ -452,13 +493,14 @@ int RunScenario(eng::Engine& engine, const std::string& path, std::ostream& out,
     std::string error;
     const std::optional<Plan> plan = ReadPlan(path, &error);
     if (!plan) {
-        err << "scenario " << path << ": " << error << "\n";
+        err << "scenario " << eng::Log::Safe(path, PATH_MAX) << ": " << error << "\n";
         return 2;
     }
 
     TempDataDir dataDir;
     if (!dataDir.made()) {
-        err << "scenario " << path << ": cannot make a temporary data folder\n";
+        err << "scenario " << eng::Log::Safe(path, PATH_MAX)
+            << ": cannot make a temporary data folder\n";
         return 1;
     }
     if (plan->seed) eng::Random::Seed(*plan->seed);

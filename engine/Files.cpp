@@ -38,15 +38,6 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// Makes a rename in dir survive a power cut, where it can: opening the folder needs the
-// right to list it, and some file systems cannot sync a folder at all.
-void SyncFolder(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // "PID-N" of a temporary's name, as WriteFileAtomic makes it; 0 when it is not one.
 pid_t TemporaryPid(std::string_view rest) {
     const size_t dash = rest.find('-');
@@ -77,6 +68,13 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 }  // namespace
+
+void SyncFolder(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
                      std::string* error) {

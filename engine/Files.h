@@ -26,6 +26,10 @@ size_t RemoveStaleTemporaries(const std::string& path);
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, std::string* error,
                                              size_t maxBytes = 16u << 20);
 
+// Makes a rename in dir survive a power cut, where it can: opening the folder needs the
+// right to list it, and some file systems cannot sync a folder at all.
+void SyncFolder(const std::string& dir);
+
 bool Exists(const std::string& path);
 // Removes a file or an empty folder; true when something was removed.
 bool Remove(const std::string& path);

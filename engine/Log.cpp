@@ -100,6 +100,12 @@ std::string Log::Quote(std::string_view text, size_t maxBytes) {
     return out;
 }
 
+std::string Log::Safe(std::string_view text, size_t maxBytes) {
+    std::string q = Quote(text, maxBytes);
+    if (q.size() == text.size() + 2) return std::string(text);
+    return q;
+}
+
 Log::Sink Log::SetSink(Sink s) {
     std::lock_guard<std::mutex> lock(gMutex);
     Sink old = std::move(gSink);

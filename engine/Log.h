@@ -21,6 +21,9 @@ class Log {
     // quotes, control bytes, quotes, backslashes and bytes that are not UTF-8 escaped, cut
     // after maxBytes with "..." after the closing quote.
     static std::string Quote(std::string_view text, size_t maxBytes = 200);
+    // Outside text that a line can show as it is (printable, short, no quotes) stays bare, so
+    // plain names read naturally; anything else is quoted as above.
+    static std::string Safe(std::string_view text, size_t maxBytes = 200);
 };
 
 inline const char* BoolText(bool b) {

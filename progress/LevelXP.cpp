@@ -66,6 +66,10 @@ void LevelXP::OnDestroy() {
     _queue.clear();
 }
 
+void LevelXP::WriteAtOnce(int32_t value) {
+    if (GameSettings* st = GameSettings::settings) AwardAtOnce(*st, value);
+}
+
 void LevelXP::Progress(int32_t value) {
     if (value < 1) return;
     if (_running) {

@@ -27,6 +27,8 @@ class LevelXP : public eng::Component {
     void Particle();
 
     bool busy() const { return _running; }
+    // Writes an award straight into the store, without the bar.
+    static void WriteAtOnce(int32_t value);
 
   private:
     void Run(int32_t value);

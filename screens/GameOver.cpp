@@ -52,6 +52,12 @@ void GameOver::Awake() {
 
 void GameOver::OnDestroy() {
     gameObject().engine().sceneLoaded.Unsubscribe(_sceneLoaded);
+    // Left before the award began (a quick "play again", or the app quitting): the round's
+    // experience still counts.
+    if (!_awarded && GameSettings::settings) {
+        _awarded = true;
+        LevelXP::WriteAtOnce(Award(GameSettings::settings->currscore));
+    }
 }
 
 // When the scene has loaded: the panel unfolds, then the groups, the scores and the award.
@@ -75,9 +81,12 @@ void GameOver::Open() {
             1,
             [self] {
                 GameOver* over = self.Get();
-                if (!over || !GameSettings::settings) return;
+                if (!over || !GameSettings::settings || over->_awarded) return;
+                over->_awarded = true;
                 if (LevelXP* xp = over->levelXP.Get())
                     xp->Progress(Award(GameSettings::settings->currscore));
+                else
+                    LevelXP::WriteAtOnce(Award(GameSettings::settings->currscore));
             },
             s->gameObject().ref(), false);  // game time, like the round's other steps
     };

@@ -43,6 +43,8 @@ class GameOver : public UIAnimation {
     void DoubleXP();
     // The screen closes; step runs when the panel has folded.
     void Disappear(std::function<void()> step);
+    // The round's award has gone to the experience bar (it may still be filling).
+    bool awarded() const { return _awarded; }
 
   private:
     void Open();
@@ -50,4 +52,5 @@ class GameOver : public UIAnimation {
     eng::Label* LabelAt(const std::string& path) const;
 
     eng::Event<const std::string&>::Token _sceneLoaded = 0;
+    bool _awarded = false;
 };

@@ -7,6 +7,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "sdk/Analytics.h"
@@ -75,7 +76,9 @@ bool LocalAttribution::Delivered(std::string* installTime) {
     const std::string path = InstallPath();
     if (!eng::files::Exists(path)) return false;
     if (auto bytes = eng::files::ReadFile(path, nullptr, 4096)) {
-        const auto doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+        const nlohmann::json doc =
+            eng::ParseJson({reinterpret_cast<const char*>(bytes->data()), bytes->size()})
+                .value_or(nullptr);
         if (doc.is_object() && doc.contains("install_time") && doc["install_time"].is_string() &&
             doc.contains("conversion_data_delivered") &&
             doc["conversion_data_delivered"].is_boolean()) {

@@ -12,6 +12,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "sdk/Analytics.h"
@@ -64,7 +65,14 @@ bool ParseFile(const std::string& path, nlohmann::json* doc, Boards* boards, std
     if (!eng::files::Exists(path)) return true;
     const auto bytes = eng::files::ReadFile(path, error, kMaxFileBytes);
     if (!bytes) return false;
-    nlohmann::json d = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    std::string jsonError;
+    auto parsed =
+        eng::ParseJson({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, &jsonError);
+    if (!parsed) {
+        if (error) *error = "not a leaderboard file: " + jsonError;
+        return false;
+    }
+    nlohmann::json d = std::move(*parsed);
     const auto all = d.is_object() ? d.find("leaderboards") : d.end();
     if (!d.is_object() || all == d.end() || !all->is_object()) {
         if (error) *error = "not a leaderboard file";
@@ -168,7 +176,9 @@ void LocalGameServices::ReportScore(int64_t score, const std::string& board, Pos
     } else {
         ok = Write(board, {name_, score, Iso8601Utc(clock_())}, &error);
     }
-    if (!ok) eng::Log::Line("Game services: score not recorded (" + error + ")");
+    if (!ok)
+        eng::Log::Line("Game services: score not recorded (" + error + ")" +
+                       (unsaved_.empty() ? "" : "; kept to be written with the next score"));
     Later([ok, done = std::move(done)](LocalGameServices&) {
         if (done) done(ok);
     });
@@ -176,6 +186,9 @@ void LocalGameServices::ReportScore(int64_t score, const std::string& board, Pos
 
 bool LocalGameServices::Write(const std::string& board, const LeaderboardEntry& e,
                               std::string* error) {
+    // Kept until a save succeeds, as the settings are; a board holds no more than its best.
+    unsaved_.push_back({board, e});
+    if (unsaved_.size() > kMaxEntries * 4) unsaved_.erase(unsaved_.begin());
     eng::files::RemoveStaleTemporaries(path_);
     nlohmann::json doc;
     Boards boards;
@@ -194,14 +207,20 @@ bool LocalGameServices::Write(const std::string& board, const LeaderboardEntry& 
                        "); kept it as " + Quoted(aside) + " and started a new one");
     }
 
-    std::vector<LeaderboardEntry>& entries = boards[board];
-    entries.push_back(e);
-    SortBest(entries);
-    if (entries.size() > kMaxEntries) entries.resize(kMaxEntries);
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& x : entries)
-        list.push_back({{"name", x.name}, {"score", x.score}, {"date", x.date}});
-    doc["leaderboards"][board] = std::move(list);  // other boards stay as they were
+    std::map<std::string, bool> touched;
+    for (const auto& [id, entry] : unsaved_) {
+        boards[id].push_back(entry);
+        touched[id] = true;
+    }
+    for (const auto& [id, unused] : touched) {
+        std::vector<LeaderboardEntry>& entries = boards[id];
+        SortBest(entries);
+        if (entries.size() > kMaxEntries) entries.resize(kMaxEntries);
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& x : entries)
+            list.push_back({{"name", x.name}, {"score", x.score}, {"date", x.date}});
+        doc["leaderboards"][id] = std::move(list);  // other boards stay as they were
+    }
 
     const std::string folder = std::filesystem::path(path_).parent_path().string();
     if (!folder.empty() && !eng::files::MakeDirs(folder)) {
@@ -211,7 +230,9 @@ bool LocalGameServices::Write(const std::string& board, const LeaderboardEntry& 
     // Names come from the system and may hold anything; replace bad UTF-8 rather than throw.
     const std::string text =
         doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    return eng::files::WriteFileAtomic(path_, {text.begin(), text.end()}, error);
+    if (!eng::files::WriteFileAtomic(path_, {text.begin(), text.end()}, error)) return false;
+    unsaved_.clear();
+    return true;
 }
 
 bool LocalGameServices::Read(std::vector<Leaderboard>* out, std::string* error) const {
@@ -219,6 +240,7 @@ bool LocalGameServices::Read(std::vector<Leaderboard>* out, std::string* error) 
     nlohmann::json doc;
     Boards boards;
     const bool ok = ParseFile(path_, &doc, &boards, error);
+    for (const auto& [id, entry] : unsaved_) boards[id].push_back(entry);
     for (const Board& b : boards_) {
         out->push_back({b.id, b.title, boards[b.id]});
         SortBest(out->back().entries);

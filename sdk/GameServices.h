@@ -82,12 +82,15 @@ class LocalGameServices : public GameServices {
     void ReportScore(int64_t score, const std::string& board, PostDone done) override;
     void ShowLeaderboard(const std::string& board) override;
 
-    // The activated boards with their stored entries; false with error set when the file
-    // cannot be read.
+    // The activated boards with their stored entries and those still waiting to be written;
+    // false with error set when the file cannot be read.
     bool Read(std::vector<Leaderboard>* out, std::string* error) const;
     const std::string& path() const { return path_; }
+    // Scores that could not be written yet: they go with the next save that succeeds.
+    size_t unsaved() const { return unsaved_.size(); }
 
   private:
+    // Adds e and whatever still waits to the file; what cannot be written waits on.
     bool Write(const std::string& board, const LeaderboardEntry& e, std::string* error);
     // Runs fn on the next frame, unless this service is gone by then.
     void Later(std::function<void(LocalGameServices&)> fn);
@@ -100,6 +103,7 @@ class LocalGameServices : public GameServices {
     bool signedIn_ = false;
     std::string name_;
     std::vector<Board> boards_;
+    std::vector<std::pair<std::string, LeaderboardEntry>> unsaved_;  // board, entry
     std::shared_ptr<LocalGameServices*> self_;
 };
 

@@ -4,15 +4,23 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/Json.h"
+#include "engine/Log.h"
+
 namespace sdk {
 
 namespace {
 
 using nlohmann::json;
 
+// Key paths come from the file: a fault shows them safely, in one line.
 struct Fault {
     std::string text;
 };
+
+std::string At(const std::string& where) {
+    return eng::Log::Safe(where);
+}
 
 std::string Shortest(double v) {
     char buf[32];
@@ -20,25 +28,25 @@ std::string Shortest(double v) {
 }
 
 double Number(const json& v, const std::string& where, double lo, double hi) {
-    if (!v.is_number()) throw Fault{where + " must be a number"};
+    if (!v.is_number()) throw Fault{At(where) + " must be a number"};
     const double d = v.get<double>();
     if (!std::isfinite(d) || d < lo || d > hi)
-        throw Fault{where + " must lie between " + Shortest(lo) + " and " + Shortest(hi)};
+        throw Fault{At(where) + " must lie between " + Shortest(lo) + " and " + Shortest(hi)};
     return d;
 }
 
 bool Flag(const json& v, const std::string& where) {
-    if (!v.is_boolean()) throw Fault{where + " must be true or false"};
+    if (!v.is_boolean()) throw Fault{At(where) + " must be true or false"};
     return v.get<bool>();
 }
 
 std::string Text(const json& v, const std::string& where) {
-    if (!v.is_string()) throw Fault{where + " must be a string"};
+    if (!v.is_string()) throw Fault{At(where) + " must be a string"};
     return v.get<std::string>();
 }
 
 const json& Object(const json& v, const std::string& where) {
-    if (!v.is_object()) throw Fault{where + " must be an object"};
+    if (!v.is_object()) throw Fault{At(where) + " must be an object"};
     return v;
 }
 
@@ -65,10 +73,10 @@ void ReadUnit(const json& v, const std::string& where, AdUnitSettings& u) {
                 else if (rk == "amount")
                     u.reward.amount = Number(rv, at + ".amount", 0, 1e9);
                 else
-                    throw Fault{"unknown key " + at + "." + rk};
+                    throw Fault{"unknown key " + At(at + "." + rk)};
             }
         } else
-            throw Fault{"unknown key " + at};
+            throw Fault{"unknown key " + At(at)};
     }
 }
 
@@ -77,10 +85,10 @@ eng::Color Colour(const json& v, const std::string& where) {
     auto hex = [&](size_t i) -> int {
         const std::string two = s.substr(i, 2);
         if (two.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            throw Fault{where + " must be #rrggbb"};
+            throw Fault{At(where) + " must be #rrggbb"};
         return std::stoi(two, nullptr, 16);
     };
-    if (s.size() != 7 || s[0] != '#') throw Fault{where + " must be #rrggbb"};
+    if (s.size() != 7 || s[0] != '#') throw Fault{At(where) + " must be #rrggbb"};
     return eng::Color::Rgb255(hex(1), hex(3), hex(5));
 }
 
@@ -97,13 +105,9 @@ AdUnitSettings& HouseAdsConfig::Unit(const std::string& id) {
 
 bool ParseHouseAdsConfig(const std::string& text, const SlotIds& idFor, HouseAdsConfig& out,
                          std::string* error) {
-    json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        if (error) *error = "not valid JSON (at byte " + std::to_string(e.byte) + ")";
-        return false;
-    }
+    const auto parsed = eng::ParseJson(text, error);
+    if (!parsed) return false;
+    const json& doc = *parsed;
     HouseAdsConfig c;
     try {
         Object(doc, "the file");
@@ -118,7 +122,7 @@ bool ParseHouseAdsConfig(const std::string& text, const SlotIds& idFor, HouseAds
             } else if (key == "slots") {
                 for (const auto& [name, unit] : Object(value, "slots").items()) {
                     const std::optional<std::string> id = idFor ? idFor(name) : name;
-                    if (!id) throw Fault{"unknown slot " + name};
+                    if (!id) throw Fault{"unknown slot " + At(name)};
                     AdUnitSettings u = c.defaults;
                     ReadUnit(unit, "slots." + name, u);
                     c.units[*id] = u;
@@ -136,12 +140,12 @@ bool ParseHouseAdsConfig(const std::string& text, const SlotIds& idFor, HouseAds
                         else if (ck == "colour")
                             h.colour = Colour(cv, at + ".colour");
                         else
-                            throw Fault{"unknown key " + at + "." + ck};
+                            throw Fault{"unknown key " + At(at + "." + ck)};
                     }
                     c.creatives.push_back(std::move(h));
                 }
             } else {
-                throw Fault{"unknown key " + key};
+                throw Fault{"unknown key " + At(key)};
             }
         }
     } catch (const Fault& f) {

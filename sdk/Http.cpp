@@ -19,8 +19,6 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-constexpr auto kDrainTime = std::chrono::seconds(2);
-
 size_t Discard(char*, size_t size, size_t count, void*) {
     return size * count;  // the answer is never read
 }
@@ -114,18 +112,13 @@ void CurlHttpClient::Run() {
         if (done) post_([done = std::move(done), r = std::move(r)] { done(r); });
     };
 
-    // At the end a request already asked for still gets a moment to go out: the game may
-    // quit right after a postback.
-    using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> deadline;
     for (;;) {
         std::deque<Request> fresh;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (stop_ && !deadline) deadline = Clock::now() + kDrainTime;
+            if (stop_) break;
             fresh.swap(queue_);
         }
-        if (deadline && ((running.empty() && fresh.empty()) || Clock::now() >= *deadline)) break;
         for (Request& r : fresh) {
             CURL* h = curl_easy_init();
             if (!h) {
@@ -166,14 +159,7 @@ void CurlHttpClient::Run() {
             }
         }
         // Woken at once by a new request or the destructor.
-        int waitMs = 1000;
-        if (deadline) {
-            if (running.empty()) continue;
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
-            waitMs = int(std::clamp<int64_t>(left.count(), 0, 100));
-        }
-        curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
 
     for (auto& [h, t] : running) {

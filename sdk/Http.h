@@ -25,7 +25,8 @@ class HttpClient {
 
 // libcurl on one worker thread. Results reach the main thread through post (for the app:
 // the engine's Post), so the client must not outlive what post hands work to. Destroying
-// it gives requests still in flight up to two seconds to finish, then abandons them.
+// it abandons the requests still in flight at once, without their results: nothing the
+// game sends is worth holding up a quit for.
 class CurlHttpClient : public HttpClient {
   public:
     using Poster = std::function<void(std::function<void()>)>;

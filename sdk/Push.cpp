@@ -7,6 +7,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 
@@ -59,7 +60,9 @@ const std::string& LocalPushMessaging::Token() {
     const std::string quoted = eng::Log::Quote(path_, PATH_MAX);
     if (eng::files::Exists(path_)) {
         if (auto bytes = eng::files::ReadFile(path_, nullptr, 4096)) {
-            const auto doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+            const nlohmann::json doc =
+                eng::ParseJson({reinterpret_cast<const char*>(bytes->data()), bytes->size()})
+                    .value_or(nullptr);
             if (doc.is_object() && doc.contains("token") && doc["token"].is_string() &&
                 IsToken(doc["token"].get<std::string>()))
                 return token_ = doc["token"].get<std::string>();

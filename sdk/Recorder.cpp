@@ -1,12 +1,19 @@
 #include "sdk/Recorder.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 #include "engine/Components.h"
@@ -63,6 +70,73 @@ bool FolderWritable(const std::string& dir) {
     return false;
 }
 
+// An open, locked handle on a clip being written.
+class PartLock {
+  public:
+    ~PartLock() { Release(); }
+    bool Take(const std::string& path, std::string* error) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            *error = "cannot write " + eng::Log::Quote(path, 4096) + ": " + std::strerror(errno);
+            Release();
+            return false;
+        }
+        return true;
+    }
+    bool Sync(std::string* error) {
+        if (fd_ >= 0 && ::fsync(fd_) == 0) return true;
+        *error = std::string("cannot write the clip out: ") + std::strerror(errno);
+        return false;
+    }
+    void Release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// Names of the clips this game writes: ringmerge-YYYYMMDD-HHMMSS[-N].mp4
+bool IsClipName(std::string_view name) {
+    constexpr std::string_view kStart = "ringmerge-", kEnd = ".mp4";
+    if (name.size() < kStart.size() + 15 + kEnd.size() || name.substr(0, kStart.size()) != kStart ||
+        name.substr(name.size() - kEnd.size()) != kEnd)
+        return false;
+    const std::string_view stamp =
+        name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
+    auto digits = [](std::string_view d) {
+        return !d.empty() &&
+               std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(stamp.substr(0, 8)) || stamp[8] != '-' || !digits(stamp.substr(9, 6))) return false;
+    const std::string_view more = stamp.substr(15);
+    return more.empty() || (more[0] == '-' && digits(more.substr(1)));
+}
+
+// Clips a crash left half-written: this game's names with ".part", that nobody holds locked.
+void RemoveStaleParts(const std::string& folder) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        constexpr std::string_view kPart = ".part";
+        if (name.size() <= kPart.size() ||
+            name.compare(name.size() - kPart.size(), kPart.size(), kPart) != 0 ||
+            !IsClipName(std::string_view(name).substr(0, name.size() - kPart.size())))
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (::unlink(it->path().c_str()) == 0)
+                eng::Log::Line("Recording: removed a clip left unfinished, " +
+                               eng::Log::Quote(it->path().string(), 4096));
+        }
+        ::close(fd);
+    }
+}
+
 std::string ClipName(std::chrono::system_clock::time_point t, int n) {
     const time_t tt = std::chrono::system_clock::to_time_t(t);
     std::tm tm{};
@@ -111,6 +185,7 @@ DesktopRecorder::DesktopRecorder(eng::Engine& e, RecorderOptions o)
     sceneToken_ = engine_.sceneLoaded.Subscribe([this](const std::string&) {
         if (sharingOpen_ && engine_.Resolve(sharing_)) BuildSharing();
     });
+    RemoveStaleParts(Folder());
     IsReadyForRecording();  // the first readiness notice
 }
 
@@ -167,6 +242,10 @@ void DesktopRecorder::Encode(Session& s, const std::function<void(Clip)>& report
     eng::media::Mp4Writer writer;
     bool ok = eng::files::MakeDirs(s.folder);
     if (!ok) clip.error = "cannot make the folder " + eng::Log::Quote(s.folder, 4096);
+    // Locked while it is written, so a later start can tell a clip left by a crash from one
+    // that another copy of the game is writing.
+    PartLock lock;
+    if (ok) ok = lock.Take(part, &clip.error);
     if (ok) ok = writer.Open(part, s.settings, &clip.error);
     if (!ok) report(clip);
     FrameQueue::Item item;
@@ -178,26 +257,39 @@ void DesktopRecorder::Encode(Session& s, const std::function<void(Clip)>& report
         s.queue.Done(item);
     }
     std::error_code ec;
+    auto drop = [&] {
+        lock.Release();
+        std::filesystem::remove(part, ec);
+    };
     if (ok && writer.framesWritten() == 0) {
         ok = false;
         clip.error = "no frame was recorded";
         report(clip);
     }
     if (!ok) {
-        std::filesystem::remove(part, ec);
+        drop();
         return;
     }
     if (!writer.Finish(&clip.error)) {
-        std::filesystem::remove(part, ec);
+        drop();
+        report(clip);
+        return;
+    }
+    // On the disk before it takes its final name: a power cut never leaves a cut-off clip.
+    if (!lock.Sync(&clip.error)) {
+        drop();
         report(clip);
         return;
     }
     std::filesystem::rename(part, s.path, ec);
     if (ec) {
         clip.error = "cannot name the clip " + eng::Log::Quote(s.path, 4096) + ": " + ec.message();
+        drop();
         report(clip);
         return;
     }
+    lock.Release();
+    eng::files::SyncFolder(s.folder);
     eng::media::ClipFacts facts;
     if (!eng::media::ProbeClip(s.path, eng::media::ProbeDepth::FirstFrame, facts, &clip.error)) {
         report(clip);

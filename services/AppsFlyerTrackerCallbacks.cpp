@@ -28,7 +28,7 @@ void AppsFlyerTrackerCallbacks::Start() {
 void AppsFlyerTrackerCallbacks::OnDestroy() {
     if (instance != this) return;
     instance = nullptr;
-    http.reset();  // a postback still in flight gets a moment, then is dropped
+    http.reset();  // a postback still in flight is dropped: quitting waits for nothing
 }
 
 void AppsFlyerTrackerCallbacks::didReceiveConversionData(const std::string& conversionData) {
@@ -52,7 +52,7 @@ void AppsFlyerTrackerCallbacks::didReceiveConversionData(const std::string& conv
     };
     sdk::Attribution::Instance().TrackEvent("Attribution", values);
 
-    eng::Log::Line("didReceiveConversionData\xEF\xBC\x9A" + conversionData);
+    eng::Log::Line("didReceiveConversionData\xEF\xBC\x9A" + eng::Log::Safe(conversionData, 4096));
 }
 
 void AppsFlyerTrackerCallbacks::Postback(const std::string& conversionData) {

@@ -1,9 +1,12 @@
 #include "services/Constants.h"
 
+#include <climits>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "engine/Files.h"
+#include "engine/Json.h"
+#include "engine/Log.h"
 
 namespace {
 
@@ -116,19 +119,16 @@ const std::string& Constants::GPGS_LEADERBOARD_HIGH_SCORE() {
 }
 
 bool Constants::Load(const std::string& path, std::string* error) {
-    const std::string where = "configuration file " + path;
+    const std::string where = "configuration file " + eng::Log::Quote(path, PATH_MAX);
     std::string readError;
     const auto bytes = eng::files::ReadFile(path, &readError, 1u << 20);
     if (!bytes) return Fail(error, where + ": " + readError);
 
-    // The parser's own message quotes the text around a fault, which may be a key: give
-    // only the position.
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(bytes->begin(), bytes->end());
-    } catch (const nlohmann::json::parse_error& e) {
-        return Fail(error, where + ": not valid JSON (at byte " + std::to_string(e.byte) + ")");
-    }
+    std::string jsonError;
+    const auto parsed =
+        eng::ParseJson({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, &jsonError);
+    if (!parsed) return Fail(error, where + ": " + jsonError);
+    const nlohmann::json& doc = *parsed;
     if (!doc.is_object()) return Fail(error, where + ": must hold one JSON object");
 
     Table t;

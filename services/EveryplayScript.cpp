@@ -51,7 +51,9 @@ bool EveryplayScript::StartRecording() {
 }
 
 bool EveryplayScript::StopRecording() {
-    if (!isEnabled() || !_recorder->IsRecording()) return false;
+    // A recording that has started always ends, even when the folder or the switch went
+    // away meanwhile: the recorder then saves the clip or says why not.
+    if (!_recorder || !_recorder->IsRecording()) return false;
     _recorder->StopRecording();
     ShowSharingModal();
     return true;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Json.h"
+
 namespace {
 
 using Json = nlohmann::json;
@@ -42,8 +44,8 @@ std::optional<std::string> AsText(const Json& j) {
 }  // namespace
 
 std::optional<ModelTest> ModelTest::FromJson(const std::string& text) {
-    const Json doc = Json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    const Json doc = eng::ParseJson(text).value_or(nullptr);
+    if (!doc.is_object()) return std::nullopt;
     ModelTest m;
     for (const TextField& f : kTextFields) {
         const auto it = doc.find(f.key);

@@ -51,7 +51,7 @@ void NullAudioDevice::Play(SourceId s) {
     src.plays++;
     src.playing = true;
     src.paused = false;
-    log.push_back({"play", src.clip ? src.clip->name : ""});
+    Record("play", src);
 }
 
 void NullAudioDevice::Stop(SourceId s) {
@@ -59,7 +59,7 @@ void NullAudioDevice::Stop(SourceId s) {
     Source& src = sources[s];
     src.playing = false;
     src.paused = false;
-    log.push_back({"stop", src.clip ? src.clip->name : ""});
+    Record("stop", src);
 }
 
 void NullAudioDevice::Pause(SourceId s) {
@@ -67,7 +67,13 @@ void NullAudioDevice::Pause(SourceId s) {
     Source& src = sources[s];
     // Nothing to hold when it is not sounding.
     src.paused = src.playing;
-    log.push_back({"pause", src.clip ? src.clip->name : ""});
+    Record("pause", src);
+}
+
+void NullAudioDevice::Record(const char* op, const Source& src) {
+    if (logLimit > 0 && log.size() >= logLimit)
+        log.erase(log.begin(), log.begin() + std::ptrdiff_t(log.size() - logLimit / 2));
+    log.push_back({op, src.clip ? src.clip->name : ""});
 }
 
 bool NullAudioDevice::IsPlaying(SourceId s) const {

@@ -65,7 +65,13 @@ class NullAudioDevice : public AudioDevice {
 
     std::vector<Source> sources;  // volume: the source's own, before the master volume
     float master = 1;
+    // The latest calls, oldest first. A long headless run plays sounds for ever, so once
+    // the log reaches logLimit its older half goes.
     std::vector<Call> log;
+    size_t logLimit = 4096;
+
+  private:
+    void Record(const char* op, const Source& src);
 };
 
 // Opens SDL_mixer; on failure logs one line and returns a NullAudioDevice.

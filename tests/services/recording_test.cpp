@@ -129,29 +129,33 @@ TEST_F(RecordingWrapper, StartWritesTwoLinesThenStartsOnlyWhenEnabledAndIdle) {
     }
 }
 
-TEST_F(RecordingWrapper, StopOpensTheSharingScreenOnlyAfterARunningRecording) {
+TEST_F(RecordingWrapper, StopEndsEveryRunningRecordingAndSharesOnlyWhileEnabled) {
     struct Case {
         const char* name;
-        bool video, recording;
-        bool result;
+        bool video, ready, recording;
+        bool result, sharing;
     };
+    // A recording that has started is stopped whatever changed since; the sharing screen
+    // only opens while recording is enabled.
     const Case cases[] = {
-        {"recording", true, true, true},
-        {"video switch off", false, true, false},
-        {"nothing recording", true, false, false},
+        {"recording", true, true, true, true, true},
+        {"video switch turned off meanwhile", false, true, true, true, false},
+        {"folder lost meanwhile", true, false, true, true, false},
+        {"nothing recording", true, true, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         recorder.Answer(c.recording);
+        recorder.ready = c.ready;
         store->video(c.video);
         logs.clear();
         EXPECT_EQ(manager->StopRecord(), c.result);
         EXPECT_EQ(recorder.stops, c.result ? 1 : 0);
-        EXPECT_EQ(recorder.sharing, c.result ? 1 : 0);
+        EXPECT_EQ(recorder.sharing, c.sharing ? 1 : 0);
         EXPECT_TRUE(logs.empty());
         // Playback asks the recorder only while recording is enabled.
         manager->everyplay->PlayLastRecording();
-        EXPECT_EQ(recorder.plays, c.video ? 1 : 0);
+        EXPECT_EQ(recorder.plays, c.video && c.ready ? 1 : 0);
     }
 }
 
