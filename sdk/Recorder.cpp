@@ -71,17 +71,29 @@ bool FolderWritable(const std::string& dir) {
 }
 
 // An open, locked handle on a clip being written.
+// It keeps the folder open too, so the file can be found again should the folder be moved.
 class PartLock {
   public:
-    ~PartLock() { Release(); }
-    bool Take(const std::string& path, std::string* error) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ~PartLock() {
+        Release();
+        if (dir_ >= 0) ::close(dir_);
+    }
+    bool Take(const std::string& folder, const std::string& name, std::string* error) {
+        name_ = name;
+        dir_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir_ >= 0) fd_ = ::openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            *error = "cannot write " + eng::Log::Quote(path, 4096) + ": " + std::strerror(errno);
+            *error = "cannot write " + eng::Log::Quote(eng::files::Join(folder, name), 4096) +
+                     ": " + std::strerror(errno);
             Release();
             return false;
         }
         return true;
+    }
+    // Removes the file wherever its folder is now.
+    void Remove() {
+        Release();
+        if (dir_ >= 0) ::unlinkat(dir_, name_.c_str(), 0);
     }
     bool Sync(std::string* error) {
         if (fd_ >= 0 && ::fsync(fd_) == 0) return true;
@@ -94,7 +106,8 @@ class PartLock {
     }
 
   private:
-    int fd_ = -1;
+    int fd_ = -1, dir_ = -1;
+    std::string name_;
 };
 
 // Names of the clips this game writes: ringmerge-YYYYMMDD-HHMMSS[-N].mp4
@@ -245,7 +258,7 @@ void DesktopRecorder::Encode(Session& s, const std::function<void(Clip)>& report
     // Locked while it is written, so a later start can tell a clip left by a crash from one
     // that another copy of the game is writing.
     PartLock lock;
-    if (ok) ok = lock.Take(part, &clip.error);
+    if (ok) ok = lock.Take(s.folder, std::filesystem::path(part).filename().string(), &clip.error);
     if (ok) ok = writer.Open(part, s.settings, &clip.error);
     if (!ok) report(clip);
     FrameQueue::Item item;
@@ -257,10 +270,7 @@ void DesktopRecorder::Encode(Session& s, const std::function<void(Clip)>& report
         s.queue.Done(item);
     }
     std::error_code ec;
-    auto drop = [&] {
-        lock.Release();
-        std::filesystem::remove(part, ec);
-    };
+    auto drop = [&] { lock.Remove(); };
     if (ok && writer.framesWritten() == 0) {
         ok = false;
         clip.error = "no frame was recorded";

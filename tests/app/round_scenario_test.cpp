@@ -22,6 +22,7 @@
 #include "engine/Paths.h"
 #include "play/GamePlay.h"
 #include "progress/GameData.h"
+#include "progress/GameSettings.h"
 #include "sdk/HouseAdScreen.h"
 
 using nlohmann::json;
@@ -170,10 +171,11 @@ TEST(RoundScenario, AMalformedRoundGetsOneClearLine) {
     }
 }
 
-TEST(Autoplay, RoundsThroughTheRealScenesAddUpInTheStore) {
-    TempDir dir;
-    std::vector<std::string> args = {"ringmerge", "--headless", "--autoplay", "4",      "--mode",
-                                     "Mixed",     "--data-dir", dir.path,     "--seed", "11"};
+namespace {
+
+// Runs the whole program with these arguments; returns its exit status, keeps its output.
+int RunProgram(std::vector<std::string> args, std::string* printed) {
+    args.insert(args.begin(), "ringmerge");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     std::ostringstream out;
@@ -182,9 +184,35 @@ TEST(Autoplay, RoundsThroughTheRealScenesAddUpInTheStore) {
     const int rc = RunApp(int(argv.size()), argv.data());
     eng::Log::SetQuiet(false);
     std::cout.rdbuf(old);
-    ASSERT_EQ(rc, 0);
+    *printed = out.str();
+    return rc;
+}
 
-    std::istringstream lines(out.str());
+std::optional<GameData> StoredRecord(const std::string& dir) {
+    std::string error;
+    const auto bytes = eng::files::ReadFile(dir + "/settings.dat", &error);
+    if (!bytes) return std::nullopt;
+    return GameData::Parse(*bytes, &error);
+}
+
+// Experience earned since level 0: the bars of the levels passed, then the current one.
+int64_t ExperienceOf(const GameData& d) {
+    int64_t xp = d.currxp;
+    for (int64_t l = 0; l < d.level; ++l) xp += l * 500 + 200;
+    return xp;
+}
+
+}  // namespace
+
+TEST(Autoplay, RoundsThroughTheRealScenesAddUpInTheStore) {
+    TempDir dir;
+    std::string printed;
+    ASSERT_EQ(RunProgram({"--headless", "--autoplay", "4", "--mode", "Mixed", "--data-dir",
+                          dir.path, "--seed", "11"},
+                         &printed),
+              0);
+
+    std::istringstream lines(printed);
     std::string line;
     long long total = 0;
     int rounds = 0;
@@ -197,13 +225,36 @@ TEST(Autoplay, RoundsThroughTheRealScenesAddUpInTheStore) {
         total += j["score"].get<long long>();
     }
     EXPECT_EQ(rounds, 4);
-    std::string error;
-    const auto bytes = eng::files::ReadFile(dir.path + "/settings.dat", &error);
-    ASSERT_TRUE(bytes) << error;
-    const auto d = GameData::Parse(*bytes, &error);
-    ASSERT_TRUE(d) << error;
+    const auto d = StoredRecord(dir.path);
+    ASSERT_TRUE(d);
     EXPECT_EQ(d->playcount, 4u);
     EXPECT_EQ(d->totalscore, uint64_t(total));
+}
+
+// From level 3 on the game-over screen opens under a full-screen ad, which holds the award
+// back; the bot waits for it as a player must, so every round's score becomes experience.
+TEST(Autoplay, EveryRoundsScoreBecomesExperienceAlsoUnderTheGameOverAd) {
+    for (const int level : {3, 7}) {
+        SCOPED_TRACE(level);
+        TempDir dir;
+        GameData start = GameData::Default(GameSettings::Now());
+        start.level = level;
+        const auto bytes = start.Serialize();
+        ASSERT_TRUE(eng::files::WriteFileAtomic(dir.path + "/settings.dat", bytes, nullptr));
+        std::string printed;
+        ASSERT_EQ(RunProgram({"--headless", "--autoplay", "3", "--data-dir", dir.path, "--seed",
+                              "5", "--no-intro"},
+                             &printed),
+                  0);
+        int64_t scores = 0;
+        std::istringstream lines(printed);
+        for (std::string line; std::getline(lines, line);)
+            scores += json::parse(line)["score"].get<int64_t>();
+        ASSERT_GT(scores, 0);
+        const auto d = StoredRecord(dir.path);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(ExperienceOf(*d) - ExperienceOf(start), scores);
+    }
 }
 
 TEST(RoundKeys, EscAndFocusLossPauseTheRoundAndEscResumesButNotOnceItEnded) {
@@ -250,4 +301,18 @@ TEST(RoundKeys, EscAndFocusLossPauseTheRoundAndEscResumesButNotOnceItEnded) {
         EXPECT_EQ(e.time.timeScale, 1);
     }
     eng::Log::SetQuiet(false);
+}
+
+TEST(RoundScenario, MakesNoDataFolderOfThePlayers) {
+    TempDir dir;
+    const std::string data = dir.path + "/never-made";
+    std::string printed;
+    EXPECT_EQ(
+        RunProgram({"--headless", "--scenario",
+                    std::string(RINGMERGE_SOURCE_DATA) + "/../tests/scenarios/round_pause.json",
+                    "--data-dir", data},
+                   &printed),
+        0);
+    EXPECT_FALSE(printed.empty());
+    EXPECT_FALSE(std::filesystem::exists(data));
 }

@@ -55,6 +55,27 @@ TEST(AudioNullDevice, RecordsCallsWithClipNamesAndRestartsOnPlay) {
                                                 "stop:tap", "play:"}));
 }
 
+// A headless run plays sounds for ever: the log keeps only the latest calls, in order.
+TEST(AudioNullDevice, LogStaysBoundedAndKeepsTheLatestCalls) {
+    AudioClip tap{"tap", {1}}, move{"move", {1}};
+    NullAudioDevice d;
+    d.logLimit = 8;
+    const SourceId a = d.CreateSource(), b = d.CreateSource();
+    d.SetClip(a, &tap);
+    d.SetClip(b, &move);
+    for (int i = 0; i < 1000; ++i) {
+        d.Play(a);
+        d.Stop(b);
+        EXPECT_LE(d.log.size(), 8u);
+    }
+    d.Play(b);
+    ASSERT_GE(d.log.size(), 3u);
+    const auto ops = Ops(d);
+    EXPECT_EQ(std::vector<std::string>(ops.end() - 3, ops.end()),
+              (std::vector<std::string>{"play:tap", "stop:move", "play:move"}));
+    EXPECT_EQ(d.sources[size_t(a)].plays, 1000);  // counts are kept whole
+}
+
 TEST(AudioNullDevice, IgnoresInvalidSources) {
     AudioClip tap{"tap", {1}};
     NullAudioDevice d;

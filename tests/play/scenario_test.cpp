@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -188,4 +191,43 @@ TEST(ScenarioRunner, RefusesToRunWithoutAFolderOfItsOwn) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.steps, 0);
     EXPECT_NE(r.err.find("cannot make a temporary data folder"), std::string::npos) << r.err;
+}
+
+// A scenario touches nothing but a temporary folder of its own, which it removes, and it
+// removes the ones that runs killed before their end left behind; nobody else's.
+TEST(ScenarioRunner, KeepsToItsOwnFolderAndClearsThoseOfKilledRuns) {
+    namespace fs = std::filesystem;
+    char t[] = "/tmp/ringmerge-tmpdir-XXXXXX";
+    ASSERT_NE(mkdtemp(t), nullptr);
+    const std::string tmp = t;
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);  // a process id that is surely gone
+    const std::string stale = tmp + "/ringmerge-scenario-" + std::to_string(child) + "-a1B2c3";
+    const std::vector<std::string> kept = {
+        tmp + "/ringmerge-scenario-1-a1B2c3",  // its process still runs
+        tmp + "/ringmerge-scenario-notours",
+        tmp + "/other-" + std::to_string(child) + "-a1B2c3",
+    };
+    fs::create_directories(stale + "/videos");
+    for (const auto& k : kept) fs::create_directories(k);
+
+    const char* old = getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const RunResult r = RunFile(kScenarios + "remerge.json");
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_FALSE(fs::exists(stale));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    fs::remove_all(tmp);
 }

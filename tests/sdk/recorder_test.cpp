@@ -1,6 +1,9 @@
 #include "sdk/Recorder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -198,6 +201,72 @@ TEST_F(Recording, ReadyOnlyWhereFramesAreReadBackAndTheFolderCanBeWritten) {
         EXPECT_FALSE(engine->capturingFrames());
         EXPECT_EQ(logs.size(), 1u);
     }
+}
+
+// The folder goes away under a clip being written (moved off, a file put in its place): the
+// clip still ends, once, with one failed line, and the next one records.
+TEST_F(Recording, AClipWhoseFolderIsLostStillEndsAndTheNextOneRecords) {
+    ThirdPartyLeaksIgnored sdlKeepsItsOwn;
+    if (!UseOffscreenEngine()) return;
+    recorder = std::make_unique<sdk::DesktopRecorder>(*engine);
+    Watch(*recorder);
+    engine->Step(kDt);
+    recorder->StartRecording();
+    ASSERT_TRUE(recorder->IsRecording());
+    for (int i = 0; i < 16; ++i) engine->Step(kDt);
+    recorder->Flush();
+    const std::string videos = recorder->Folder();
+    const std::string moved = videos + "-moved";
+    fs::rename(videos, moved);
+    testutil::WriteBytes(videos, {1});
+    EXPECT_FALSE(recorder->IsReadyForRecording());
+    for (int i = 0; i < 16; ++i) engine->Step(kDt);
+    logs.clear();
+    recorder->StopRecording();
+    recorder->Flush();
+    engine->Step(kDt);
+    EXPECT_FALSE(recorder->IsRecording());
+    EXPECT_FALSE(engine->capturingFrames());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].rfind("Recording failed: ", 0), 0u) << logs[0];
+    EXPECT_FALSE(recorder->lastClip().error.empty());
+    EXPECT_EQ(notices.back(), "stopped");
+    // What could be removed was: nothing half-written stays in the moved folder.
+    EXPECT_TRUE(fs::is_empty(moved));
+
+    fs::remove(videos);
+    ASSERT_TRUE(recorder->IsReadyForRecording());
+    recorder->StartRecording();
+    ASSERT_TRUE(recorder->IsRecording());
+    for (int i = 0; i < 16; ++i) engine->Step(kDt);
+    recorder->StopRecording();
+    recorder->Flush();
+    engine->Step(kDt);
+    EXPECT_TRUE(recorder->lastClip().error.empty()) << recorder->lastClip().error;
+    EXPECT_TRUE(fs::exists(recorder->lastClip().path));
+}
+
+// A start removes the clips a killed run left half-written, and nothing else of the folder:
+// not another copy's clip being written, nor a file of the player's own.
+TEST_F(Recording, AStartRemovesOnlyUnfinishedClipsNobodyWrites) {
+    const std::string videos = dataDir + "/videos";
+    fs::create_directories(videos);
+    const std::vector<std::string> stale = {"ringmerge-20261224-120000.mp4.part",
+                                            "ringmerge-20261224-120000-2.mp4.part"};
+    const std::vector<std::string> kept = {"ringmerge-20261224-120000.mp4", "holiday.mp4.part",
+                                           "ringmerge-2026-12-24.mp4.part",
+                                           "ringmerge-20261224-130000.mp4.part"};
+    for (const auto& n : stale) testutil::WriteBytes(videos + "/" + n, {1, 2});
+    for (const auto& n : kept) testutil::WriteBytes(videos + "/" + n, {1, 2});
+    // The last one is being written: its writer holds it locked.
+    const int held = open((videos + "/" + kept.back()).c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    engine = std::make_unique<eng::Engine>(std::make_unique<eng::NullRenderer>());
+    recorder = std::make_unique<sdk::DesktopRecorder>(*engine);
+    close(held);
+    for (const auto& n : stale) EXPECT_FALSE(fs::exists(videos + "/" + n)) << n;
+    for (const auto& n : kept) EXPECT_TRUE(fs::exists(videos + "/" + n)) << n;
 }
 
 TEST(RecordingQueue, PushNeverWaitsAndDropsTheOldestFrame) {

@@ -245,3 +245,47 @@ TEST_F(LeaderboardOverlay, TheListOfBoardsOpensTheOneTapped) {
 }
 
 }  // namespace
+
+// A score that cannot be written (here its folder cannot be made) is kept in memory, shown,
+// and written with the next save that succeeds, as the settings are.
+TEST(LeaderboardFile, AScoreThatCannotBeWrittenWaitsForTheNextSave) {
+    namespace fs = std::filesystem;
+    char t[] = "/tmp/ringmerge-board-XXXXXX";
+    ASSERT_NE(mkdtemp(t), nullptr);
+    const std::string dir = t;
+    std::ofstream(dir + "/sub") << "a file where the folder should be";
+    const std::string path = dir + "/sub/leaderboard.json";
+    eng::Log::SetQuiet(true);
+    std::vector<std::string> logs;
+    const auto previous = eng::Log::SetSink([&](const std::string& l) { logs.push_back(l); });
+    {
+        sdk::LocalGameServices s(path, [] { return std::string("Ada"); });
+        s.Activate({{"best", "Best"}});
+        s.SignIn(nullptr);
+        std::vector<bool> posted;
+        s.ReportScore(40, "best", [&](bool ok) { posted.push_back(ok); });
+        EXPECT_EQ(s.unsaved(), 1u);
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_NE(logs[0].find("kept to be written with the next score"), std::string::npos);
+        std::vector<sdk::Leaderboard> boards;
+        std::string error;
+        s.Read(&boards, &error);
+        ASSERT_EQ(boards.size(), 1u);
+        ASSERT_EQ(boards[0].entries.size(), 1u);  // shown while it waits
+        EXPECT_EQ(boards[0].entries[0].score, 40);
+
+        fs::remove(dir + "/sub");
+        s.ReportScore(25, "best", [&](bool ok) { posted.push_back(ok); });
+        EXPECT_EQ(posted, (std::vector<bool>{false, true}));
+        EXPECT_EQ(s.unsaved(), 0u);
+        sdk::LocalGameServices fresh(path);
+        fresh.Activate({{"best", "Best"}});
+        ASSERT_TRUE(fresh.Read(&boards, &error)) << error;
+        ASSERT_EQ(boards[0].entries.size(), 2u);
+        EXPECT_EQ(boards[0].entries[0].score, 40);
+        EXPECT_EQ(boards[0].entries[1].score, 25);
+    }
+    eng::Log::SetSink(previous);
+    eng::Log::SetQuiet(false);
+    fs::remove_all(dir);
+}
