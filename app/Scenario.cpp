@@ -488,6 +488,10 @@ void FillBoard(const BoardScene& scene, const BoardNumbers& numbers) {
             if (numbers[r][i] > 0) PutOrb(scene, int(r), int(i), numbers[r][i]);
 }
 
+bool ReadScenario(const std::string& path, std::string* error) {
+    return ReadPlan(path, error).has_value();
+}
+
 int RunScenario(eng::Engine& engine, const std::string& path, std::ostream& out, std::ostream& err,
                 const std::function<void(double gameTime)>& afterStep) {
     std::string error;

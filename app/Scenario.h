@@ -22,6 +22,9 @@ CircleColor* PutOrb(const BoardScene& scene, int ring, int idx, int number);
 // Puts the numbers on the board (slots not yet holding an orb only).
 void FillBoard(const BoardScene& scene, const BoardNumbers& numbers);
 
+// Reads and checks a scenario file without running it: false with the reason in error.
+bool ReadScenario(const std::string& path, std::string* error);
+
 // Runs a JSON scenario on a fresh board scene in `engine`, stepping 1/64 s at a time
 // and calling afterStep with the game time after every step, then prints the result as
 // JSON to `out`. A malformed file gets one clear line on `err` and returns 2; without a
