@@ -59,10 +59,11 @@ int RunLoop(eng::Engine& e, const Options& o, Autoplay* bot) {
             e.Step(std::min(kHeadlessDt, o.at - e.time.time));
         if (e.time.frameCount == 0) e.Step(0);
         if (!e.renderer()->SaveScreenshot(o.screenshot)) {
-            std::cerr << "ringmerge: could not write the screenshot " << o.screenshot << "\n";
+            std::cerr << "ringmerge: could not write the screenshot "
+                      << eng::Log::Quote(o.screenshot, PATH_MAX) << "\n";
             return 1;
         }
-        eng::Log::Line("Screenshot written to " + o.screenshot);
+        eng::Log::Line("Screenshot written to " + eng::Log::Quote(o.screenshot, PATH_MAX));
         return 0;
     }
     if (o.headless) {
@@ -124,7 +125,8 @@ int RunApp(int argc, char** argv) {
     // Only reads: not even the data folder or the log file is made.
     if (o.printSettings) return PrintSettings(std::cout, std::cerr);
     if (!o.logFile.empty() && !eng::Log::OpenFile(o.logFile)) {
-        std::cerr << "ringmerge: cannot open the log file " << o.logFile << "\n";
+        std::cerr << "ringmerge: cannot open the log file " << eng::Log::Quote(o.logFile, PATH_MAX)
+                  << "\n";
         return 2;
     }
     if (o.scenario.empty()) {  // a scenario keeps to a temporary folder of its own
@@ -178,8 +180,8 @@ int RunApp(int argc, char** argv) {
             if (!o.screenshot.empty() && !shot && t + 1e-9 >= o.at) {
                 shot = true;  // the step just taken rendered this moment
                 if (!engine.renderer()->SaveScreenshot(o.screenshot))
-                    std::cerr << "ringmerge: could not write the screenshot " << o.screenshot
-                              << "\n";
+                    std::cerr << "ringmerge: could not write the screenshot "
+                              << eng::Log::Quote(o.screenshot, PATH_MAX) << "\n";
             }
         });
         if (rc == 0 && !o.screenshot.empty() && !shot) {

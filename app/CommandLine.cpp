@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/Log.h"
+
 namespace {
 
 bool ParseLong(const std::string& s, long& out) {
@@ -72,14 +74,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--frames") {
             if (!value(v)) break;
             if (!ParseLong(v, o.frames) || o.frames < 0)
-                r.error = "--frames wants a count, not '" + v + "'";
+                r.error = "--frames wants a count, not " + eng::Log::Quote(v);
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) break;
             if (o.dataDir.empty()) r.error = "--data-dir wants a folder";
         } else if (a == "--seed") {
             long n = 0;
             if (!value(v)) break;
-            if (!ParseLong(v, n) || n < 0) r.error = "--seed wants a whole number, not '" + v + "'";
+            if (!ParseLong(v, n) || n < 0)
+                r.error = "--seed wants a whole number, not " + eng::Log::Quote(v);
             o.seed = uint64_t(n);
         } else if (a == "--log") {
             if (!value(o.logFile)) break;
@@ -90,7 +93,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             long w = 0, h = 0;
             if (x == std::string::npos || !ParseLong(v.substr(0, x), w) ||
                 !ParseLong(v.substr(x + 1), h) || w < 100 || h < 100 || w > 16384 || h > 16384)
-                r.error = "--window wants WIDTHxHEIGHT (for example 540x960), not '" + v + "'";
+                r.error =
+                    "--window wants WIDTHxHEIGHT (for example 540x960), not " + eng::Log::Quote(v);
             o.windowW = int(w);
             o.windowH = int(h);
         } else if (a == "--screenshot") {
@@ -99,22 +103,23 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--at") {
             if (!value(v)) break;
             if (!ParseDouble(v, o.at) || o.at < 0 || o.at > 3600)
-                r.error = "--at wants seconds of game time, not '" + v + "'";
+                r.error = "--at wants seconds of game time, not " + eng::Log::Quote(v);
             o.atGiven = true;
         } else if (a == "--autoplay") {
             if (!value(v)) break;
             if (!ParseLong(v, o.autoplay) || o.autoplay < 1 || o.autoplay > 100000)
-                r.error = "--autoplay wants a number of rounds from 1 to 100000, not '" + v + "'";
+                r.error = "--autoplay wants a number of rounds from 1 to 100000, not " +
+                          eng::Log::Quote(v);
         } else if (a == "--mode") {
             if (!value(o.mode)) break;
             o.modeGiven = true;
             if (o.mode != "Classic" && o.mode != "Infinity" && o.mode != "Mixed")
-                r.error = "--mode wants Classic, Infinity or Mixed, not '" + o.mode + "'";
+                r.error = "--mode wants Classic, Infinity or Mixed, not " + eng::Log::Quote(o.mode);
         } else if (a == "--scenario") {
             if (!value(o.scenario)) break;
             if (o.scenario.empty()) r.error = "--scenario wants a file";
         } else {
-            r.error = "unknown option '" + a + "'";
+            r.error = "unknown option " + eng::Log::Quote(a);
         }
         if (!r.error.empty()) break;
     }
