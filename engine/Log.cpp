@@ -101,9 +101,13 @@ std::string Log::Quote(std::string_view text, size_t maxBytes) {
 }
 
 std::string Log::Safe(std::string_view text, size_t maxBytes) {
-    std::string q = Quote(text, maxBytes);
-    if (q.size() == text.size() + 2) return std::string(text);
-    return q;
+    bool plain = text.size() <= maxBytes;
+    for (size_t i = 0; plain && i < text.size();) {
+        const size_t n = PrintableUtf8(text, i);
+        plain = n > 0;
+        i += n;
+    }
+    return plain ? std::string(text) : Quote(text, maxBytes);
 }
 
 Log::Sink Log::SetSink(Sink s) {

@@ -27,4 +27,24 @@ TEST(LogQuote, EscapesWhatCouldMisleadALogLineAndCapsTheLength) {
     for (const auto& c : cases) EXPECT_EQ(eng::Log::Quote(c.text, c.cap), c.quoted) << c.quoted;
 }
 
+// Plain text stays bare; anything Quote would change, or cut, is quoted instead.
+TEST(LogSafe, BareOnlyWhenNothingNeedsEscapingOrCutting) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        size_t cap;
+        std::string shown;
+    } cases[] = {
+        {"round.speed", 200, "round.speed"},
+        {"{\"a\": \"Jos\u00e9\"}", 200, "{\"a\": \"Jos\u00e9\"}"},
+        {"a\nb", 200, R"('a\nb')"},
+        {"it's", 200, R"('it\'s')"},
+        {"abcdef", 4, "'abcd'..."},
+        // Cut and escaped to the same length as the text: still quoted.
+        {"\nbcdefghij", 6, R"('\nbcdef'...)"},
+        {"", 200, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eng::Log::Safe(c.text, c.cap), c.shown) << c.shown;
+}
+
 }  // namespace
