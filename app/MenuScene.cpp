@@ -272,7 +272,7 @@ MenuScene BuildMenuScene(Engine& e) {
                                     ui::colour::kSecondary, ui::type::kHeading);
     }
     GameObject* classic = &s.classic->gameObject();
-    classic->AddComponent<RectMask>()->inset = {kept ? 70.f : 90.f, 0};
+    classic->AddComponent<RectMask>()->inset = {kept ? 50.f : 90.f, 0};
     s.glimmer = classic->AddComponent<Glimmer>();
     s.glimmer->glimmerTemplate = MakeGlimmerTemplate(kept ? 140 : 180);
 
