@@ -124,6 +124,11 @@ std::string KeptRound::ToJson() const {
 std::optional<KeptRound> KeptRound::Parse(const std::vector<uint8_t>& bytes, std::string* error) {
     std::string scratch;
     std::string& err = error ? *error : scratch;
+    // The parser takes a NUL for the end of its input; a file with one is damaged.
+    if (std::find(bytes.begin(), bytes.end(), uint8_t(0)) != bytes.end()) {
+        err = "not JSON (it holds a NUL byte)";
+        return std::nullopt;
+    }
     json doc;
     try {
         // Strict: the whole file is one value, nothing after it (a NUL is no blank either).
