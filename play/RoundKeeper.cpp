@@ -6,6 +6,7 @@
 #include "board/Circle.h"
 #include "board/GameLevel.h"
 #include "engine/Engine.h"
+#include "engine/Log.h"
 #include "engine/Random.h"
 #include "play/CircleColor.h"
 #include "play/GamePlay.h"
@@ -23,6 +24,9 @@ void RoundKeeper::Awake() {
     if (!RoundFile::TakeContinue()) return;
     _restore = RoundFile::Kept();
     _continued = true;
+    eng::Log::Line(std::string("Continuing the kept round (") +
+                   (_restore->infinity ? "Infinity" : "Classic") + ", score " +
+                   std::to_string(_restore->score) + ")");
     // The holder makes its first preview before any other start step: it must already be
     // the kept launcher orb, and the one after it the kept preview.
     if (NextObject* next = nextObject.Get())

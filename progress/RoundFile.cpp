@@ -1,5 +1,6 @@
 #include "progress/RoundFile.h"
 
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <filesystem>
@@ -40,6 +41,9 @@ class Writer {
         cv_.notify_all();
     }
 
+    // The last write or removal failed: the file is not what memory says.
+    bool failed() const { return failed_; }
+
     void Flush() {
         std::unique_lock<std::mutex> lock(m_);
         idle_.wait(lock, [this] { return !pending_ && !busy_; });
@@ -62,10 +66,11 @@ class Writer {
         }
     }
 
-    static void Do(const std::string& path, const Job& job) {
+    void Do(const std::string& path, const Job& job) {
         if (std::holds_alternative<Remove>(job)) {
-            if (eng::files::Exists(path) && !eng::files::Remove(path))
-                eng::Log::Line("Could not remove the kept round " + Quoted(path));
+            const bool ok = !eng::files::Exists(path) || eng::files::Remove(path);
+            if (!ok) eng::Log::Line("Could not remove the kept round " + Quoted(path));
+            failed_ = !ok;
             return;
         }
         const std::string& text = std::get<std::string>(job);
@@ -77,6 +82,7 @@ class Writer {
         if (!ok)
             eng::Log::Line("Could not keep the round in " + Quoted(path) + " (" + error +
                            "); trying again after the next shot");
+        failed_ = !ok;
     }
 
     std::mutex m_;
@@ -84,6 +90,7 @@ class Writer {
     std::optional<std::pair<std::string, Job>> pending_;
     bool busy_ = false;
     bool stop_ = false;
+    std::atomic<bool> failed_{false};
     std::thread thread_;
 };
 
@@ -156,6 +163,8 @@ const std::optional<KeptRound>& RoundFile::Kept() {
 void RoundFile::Keep(const KeptRound& round) {
     State& s = S();
     if (!s.enabled) return;
+    // Kept already, as on a second pause without a shot in between: no write.
+    if (s.loaded && s.kept == round && !W().failed()) return;
     s.loaded = true;
     s.kept = round;
     W().Post(Path(), round.ToJson());
