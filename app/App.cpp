@@ -145,6 +145,10 @@ int RunApp(int argc, char** argv) {
             std::cerr << "ringmerge: " << error << "\n";
             return 1;
         }
+        eng::Log::Line(
+            "Game data from " +
+            eng::Log::Quote(std::filesystem::path(DefaultConstantsPath()).parent_path().string(),
+                            PATH_MAX));
     }
 
     std::unique_ptr<eng::Renderer> renderer;
