@@ -36,26 +36,79 @@ void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
     Be32(out, Crc(out.data() + start, out.size() - start) ^ 0xffffffffu);
 }
 
-// A zlib stream of stored deflate blocks.
-std::vector<uint8_t> Stored(const std::vector<uint8_t>& raw) {
+// Writes bits least significant first, as deflate reads them.
+struct Bits {
+    std::vector<uint8_t> out;
+    uint32_t acc = 0;
+    int n = 0;
+    void Put(uint32_t v, int count) {
+        acc |= v << n;
+        n += count;
+        while (n >= 8) {
+            out.push_back(uint8_t(acc));
+            acc >>= 8;
+            n -= 8;
+        }
+    }
+    // Huffman codes go most significant bit first.
+    void Code(uint32_t code, int count) {
+        uint32_t r = 0;
+        for (int i = 0; i < count; ++i) r |= ((code >> i) & 1) << (count - 1 - i);
+        Put(r, count);
+    }
+    void Finish() {
+        if (n > 0) out.push_back(uint8_t(acc));
+        acc = 0;
+        n = 0;
+    }
+};
+
+void Literal(Bits& b, int v) {
+    if (v < 144)
+        b.Code(0x30 + uint32_t(v), 8);
+    else if (v < 256)
+        b.Code(0x190 + uint32_t(v - 144), 9);
+    else if (v < 280)
+        b.Code(uint32_t(v - 256), 7);
+    else
+        b.Code(0xc0 + uint32_t(v - 280), 8);
+}
+
+// A zlib stream in one block of deflate's fixed codes. The filtered rows of drawn art are
+// mostly runs of one byte, so runs (a distance of 1) are the only matches it looks for.
+std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw) {
+    static const int kBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int kExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    Bits b;
+    b.Put(1, 1);  // the last block
+    b.Put(1, 2);  // fixed codes
+    for (size_t i = 0; i < raw.size();) {
+        size_t run = 0;
+        if (i > 0)
+            while (run < 258 && i + run < raw.size() && raw[i + run] == raw[i - 1]) ++run;
+        if (run < 3) {
+            Literal(b, raw[i++]);
+            continue;
+        }
+        int k = 28;
+        while (kBase[k] > int(run)) --k;
+        Literal(b, 257 + k);
+        b.Put(uint32_t(int(run) - kBase[k]), kExtra[k]);
+        b.Code(0, 5);  // distance 1
+        i += run;
+    }
+    Literal(b, 256);
+    b.Finish();
     std::vector<uint8_t> z{0x78, 0x01};
-    size_t at = 0;
-    do {
-        const size_t n = std::min<size_t>(raw.size() - at, 65535);
-        z.push_back(at + n == raw.size() ? 1 : 0);
-        z.push_back(uint8_t(n));
-        z.push_back(uint8_t(n >> 8));
-        z.push_back(uint8_t(~n));
-        z.push_back(uint8_t(~n >> 8));
-        z.insert(z.end(), raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + n));
-        at += n;
-    } while (at < raw.size());
-    uint32_t a = 1, b = 0;
+    z.insert(z.end(), b.out.begin(), b.out.end());
+    uint32_t a = 1, s2 = 0;
     for (uint8_t c : raw) {
         a = (a + c) % 65521;
-        b = (b + a) % 65521;
+        s2 = (s2 + a) % 65521;
     }
-    Be32(z, b << 16 | a);
+    Be32(z, s2 << 16 | a);
     return z;
 }
 
@@ -69,10 +122,12 @@ bool WritePng(const std::string& path, const Bitmap& bm, std::string* error) {
     }
     std::vector<uint8_t> raw;
     raw.reserve(size_t(bm.height) * (size_t(bm.width) * 4 + 1));
-    for (int y = 0; y < bm.height; ++y) {
-        raw.push_back(0);  // no filter
-        const auto row = bm.rgba.begin() + std::ptrdiff_t(size_t(y) * size_t(bm.width) * 4);
-        raw.insert(raw.end(), row, row + bm.width * 4);
+    const size_t stride = size_t(bm.width) * 4;
+    for (size_t y = 0; y < size_t(bm.height); ++y) {
+        raw.push_back(1);  // each byte less the same byte of the pixel before
+        const uint8_t* row = bm.rgba.data() + y * stride;
+        for (size_t x = 0; x < stride; ++x)
+            raw.push_back(uint8_t(row[x] - (x >= 4 ? row[x - 4] : 0)));
     }
     std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<uint8_t> ihdr;
@@ -80,7 +135,7 @@ bool WritePng(const std::string& path, const Bitmap& bm, std::string* error) {
     Be32(ihdr, uint32_t(bm.height));
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, no filter, no interlace
     Chunk(png, "IHDR", ihdr);
-    Chunk(png, "IDAT", Stored(raw));
+    Chunk(png, "IDAT", Deflate(raw));
     Chunk(png, "IEND", {});
     return files::WriteFileAtomic(path, png, error);
 }
