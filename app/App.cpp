@@ -27,6 +27,8 @@
 #include "engine/Random.h"
 #include "engine/audio/Audio.h"
 #include "engine/media/VideoPlayer.h"
+#include "play/RoundKeeper.h"
+#include "progress/RoundFile.h"
 #include "screens/PlayVideo.h"
 #include "screens/SoundManager.h"
 #include "sdk/Recorder.h"
@@ -122,6 +124,8 @@ int RunApp(int argc, char** argv) {
         return 0;
     }
     eng::Paths::SetDataDir(o.dataDir.empty() ? eng::Paths::DefaultDataDir() : o.dataDir);
+    RoundFile::Forget();  // what an earlier run in this process read was of its own folder
+    RoundFile::Enable(false);
     // Only reads: not even the data folder or the log file is made.
     if (o.printSettings) return PrintSettings(std::cout, std::cerr);
     if (!o.logFile.empty() && !eng::Log::OpenFile(o.logFile)) {
@@ -143,6 +147,10 @@ int RunApp(int argc, char** argv) {
             std::cerr << "ringmerge: " << error << "\n";
             return 1;
         }
+        eng::Log::Line(
+            "Game data from " +
+            eng::Log::Quote(std::filesystem::path(DefaultConstantsPath()).parent_path().string(),
+                            PATH_MAX));
     }
 
     std::unique_ptr<eng::Renderer> renderer;
@@ -190,6 +198,8 @@ int RunApp(int argc, char** argv) {
         return rc;
     }
     PlayVideo::isPlay = false;  // a new app run
+    // A bot's rounds are not the player's: it keeps none unless asked to.
+    RoundFile::Enable(o.autoplay == 0 || o.keepRounds);
     RegisterScenes(engine, ShowsIntro(o) ? DefaultIntroPath() : std::string());
     BuildAdNetworks(engine, DefaultConstantsPath(), o.seed);
     engine.LoadScene("MainMenu");
@@ -201,5 +211,9 @@ int RunApp(int argc, char** argv) {
         bot = std::make_unique<Autoplay>(engine, int(o.autoplay), modes, o.seed.value_or(1),
                                          std::cout);
     }
-    return RunLoop(engine, o, bot.get());
+    const int rc = RunLoop(engine, o, bot.get());
+    // Closing the window or quitting keeps the round in play.
+    if (RoundKeeper* keeper = engine.FindComponent<RoundKeeper>()) keeper->KeepNow();
+    RoundFile::Flush();
+    return rc;
 }

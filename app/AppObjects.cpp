@@ -5,6 +5,7 @@
 #include "app/LeaderboardScreen.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "engine/Paths.h"
 #include "engine/audio/Audio.h"
 #include "progress/GameSettings.h"
 #include "screens/SoundManager.h"
@@ -26,8 +27,14 @@ const std::vector<eng::AudioClip>& GameClips() {
 
 }  // namespace
 
+std::string AppDataDir() {
+    // Installed, the game's data lies beside its program; built, in the source tree.
+    const std::string installed = eng::Paths::InstalledDataDir("constants.json");
+    return installed.empty() ? std::string(RINGMERGE_SOURCE_DATA) : installed;
+}
+
 std::string DefaultConstantsPath() {
-    return Constants::DefaultPath(RINGMERGE_SOURCE_DATA);
+    return Constants::DefaultPath(AppDataDir());
 }
 
 sdk::HouseAdsConfig LoadAdsSettings(const std::string& constantsPath) {

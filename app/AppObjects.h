@@ -16,7 +16,10 @@
 void BuildAppObjects(eng::Engine& e, const std::vector<eng::Sprite>& orbSprites,
                      const std::string& constantsPath);
 
-// "constants.json" of the app's install data folder ($RINGMERGE_DATA overrides it).
+// The app's own data: "../share/ringmerge" from the program's folder when the game is
+// installed there, else the source tree's "data".
+std::string AppDataDir();
+// "constants.json" of the app's data folder ($RINGMERGE_DATA overrides it).
 std::string DefaultConstantsPath();
 
 // The settings of the local ad networks: "ads.json" beside the configuration file, with its

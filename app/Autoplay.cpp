@@ -110,6 +110,8 @@ void Autoplay::Menu() {
     // A moment to look at the menu, as a player would, once the intro is over.
     if (acted_ || e_.time.unscaledTime - sceneStart_ < 0.5) return;
     if (PlayingIntro(e_)) return;
+    // Offered only when it keeps rounds: then it goes on with the kept one first.
+    if (e_.Find("Continue")) return Press("Continue");
     Press(NextIsInfinity() ? "Infinity" : "Classic");
 }
 

@@ -41,6 +41,8 @@ std::string Usage() {
            "                         prints one JSON line per round; with --headless as fast\n"
            "                         as possible, else in the window at normal speed\n"
            "  --mode MODE            with --autoplay: Classic (default), Infinity or Mixed\n"
+           "  --keep-rounds          with --autoplay: keep the round in play in round.json and\n"
+           "                         continue a kept round, as a player's run does\n"
            "  --print-settings       print the settings record as JSON and exit\n"
            "  --no-intro             open on the menu without the intro video\n";
 }
@@ -71,6 +73,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.printSettings = true;
         } else if (a == "--no-intro") {
             o.noIntro = true;
+        } else if (a == "--keep-rounds") {
+            o.keepRounds = true;
         } else if (a == "--frames") {
             if (!value(v)) break;
             if (!ParseLong(v, o.frames) || o.frames < 0)
@@ -126,6 +130,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (r.error.empty() && o.atGiven && o.screenshot.empty()) r.error = "--at needs --screenshot";
     if (r.error.empty() && o.frames >= 0 && !o.headless) r.error = "--frames needs --headless";
     if (r.error.empty() && o.modeGiven && o.autoplay == 0) r.error = "--mode needs --autoplay";
+    if (r.error.empty() && o.keepRounds && o.autoplay == 0)
+        r.error = "--keep-rounds needs --autoplay";
     if (r.error.empty() && o.autoplay > 0 && (!o.scenario.empty() || !o.screenshot.empty()))
         r.error =
             "--autoplay plays rounds of its own; it does not go with --scenario or --screenshot";

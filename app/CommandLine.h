@@ -23,6 +23,7 @@ struct Options {
     std::string mode = "Classic";  // the bot's rounds: Classic, Infinity or Mixed
     bool modeGiven = false;
     bool noIntro = false;
+    bool keepRounds = false;  // with --autoplay: round.json is read and written as in play
 };
 
 struct ParseResult {

@@ -2,10 +2,13 @@
 
 #include "app/GameArt.h"
 #include "app/UiKit.h"
+#include "board/GameLevel.h"
 #include "engine/render/Picture.h"
 #include "play/Contour.h"
 #include "play/GamePlay.h"
+#include "play/NextObject.h"
 #include "play/PivotRotation.h"
+#include "play/RoundKeeper.h"
 #include "progress/ComboBar.h"
 #include "progress/ComboReward.h"
 #include "progress/GameHud.h"
@@ -213,6 +216,14 @@ GameScene BuildGameScene(Engine& e) {
     g.input->hud = g.board.hud;
     g.input->pause = g.pause;
     g.input->gamePlay = g.board.play;
+    g.keeper = e.CreateObject("RoundKeeper")->AddComponent<RoundKeeper>();
+    g.keeper->gamePlay = g.board.play;
+    g.keeper->pivotRotation = g.board.pivot;
+    g.keeper->gameLevel = g.board.level;
+    g.keeper->nextObject = g.board.next;
+    g.keeper->scorePanel = g.board.scorePanel;
+    g.keeper->gameHud = g.board.hud;
+    g.keeper->pause = g.pause;
     // The button, like the keys, opens nothing once the round is on its way out: a quit from
     // there would skip the game-over screen and the round's record.
     const Ref<RoundInput> input = g.input;

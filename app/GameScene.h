@@ -6,6 +6,7 @@ class Continue;
 class HudAnimation;
 class Pause;
 class RoundInput;
+class RoundKeeper;
 
 // "GameScene": the board scene with its HUD, the pause and continue panels and the keys.
 struct GameScene {
@@ -18,6 +19,7 @@ struct GameScene {
     eng::Button* quitButton = nullptr;
     eng::Label* lapsText = nullptr;
     RoundInput* input = nullptr;
+    RoundKeeper* keeper = nullptr;
 };
 
 GameScene BuildGameScene(eng::Engine& e);

@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/Paths.h"
 #include "engine/media/VideoPlayer.h"
 #include "screens/PlayVideo.h"
 
@@ -18,6 +19,8 @@ std::string DefaultIntroPath() {
         std::string path = eng::files::Join(over, "brindlewick.mp4");
         if (eng::files::Exists(path)) return path;
     }
+    const std::string installed = eng::Paths::InstalledDataDir("brindlewick.mp4");
+    if (!installed.empty()) return eng::files::Join(installed, "brindlewick.mp4");
     // The build makes the file, so a data folder taken from the sources has none.
     return eng::files::Join(RINGMERGE_BUILD_DATA, "brindlewick.mp4");
 }

@@ -1,5 +1,7 @@
 #include "app/MenuScene.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -8,11 +10,13 @@
 #include "app/UiKit.h"
 #include "board/GameLevel.h"
 #include "engine/render/Picture.h"
+#include "progress/RoundFile.h"
 #include "progress/Wave.h"
 #include "screens/ButtonImageState.h"
 #include "screens/ButtonToggle.h"
 #include "screens/Glimmer.h"
 #include "screens/Menu.h"
+#include "screens/NewRound.h"
 #include "screens/Settings.h"
 #include "screens/rotation.h"
 
@@ -80,6 +84,56 @@ void Bind(Button* b, const Ref<Menu>& m, void (Menu::*fn)()) {
     b->onClick.Subscribe([m, fn] {
         if (Menu* s = m.Get()) (s->*fn)();
     });
+}
+
+// "CONTINUE" with the kept round's best orb, its mode and its score.
+Button* BuildContinueButton(Engine& e, GameObject* root, const KeptRound& kept) {
+    Button* b = ui::TextButton(e, root, "Continue", {540, 635}, {640, 180}, "CONTINUE",
+                               ui::colour::kGood, ui::type::kHeading);
+    GameObject* o = &b->gameObject();
+    o->FindChild("Text")->SetLocalPosition({50, 24, 0});
+    const int32_t top = std::max(kept.TopNumber(), 1);
+    const int exponent = std::bit_width(uint32_t(top)) - 1;
+    GameObject* orb = ui::Node(e, o, "Orb", {-225, 0}, {128, 128});
+    orb->AddComponent<Image>()->sprite = {"orb_disc", art::OrbDisc(), art::OrbColor(exponent)};
+    const std::string digits = std::to_string(top);
+    ui::Text(e, orb, "Number", {}, {128, 128},
+             std::min(56.f, 128 * 0.72f / (0.6f * float(digits.size()))), digits);
+    ui::Text(e, o, "Round", {50, -44}, {420, 50}, ui::type::kSmall,
+             std::string(kept.infinity ? "INFINITY" : "CLASSIC") + "  \u00b7  SCORE " +
+                 std::to_string(kept.score),
+             Color{1, 1, 1, 0.85f});
+    return b;
+}
+
+// Asked when a mode button would replace the kept round.
+void BuildNewRoundPanel(Engine& e, MenuScene& s) {
+    WidgetGroup* layer = ui::Layer(e, nullptr, "NewRoundPanel", 0, false);
+    GameObject* lo = &layer->gameObject();
+    s.newRound = lo->AddComponent<NewRound>();
+    Image* dim = ui::Panel(e, lo, "Dim", {}, e.ScreenSize(), ui::colour::kDim);
+    dim->sprite = {"plain", -1, Color::White()};
+    dim->gameObject().GetComponent<Widget>()->raycastTarget = true;  // the menu behind rests
+
+    Image* box = ui::Panel(e, lo, "Box", {0, 40}, {860, 640}, ui::colour::kPanel);
+    ui::Text(e, &box->gameObject(), "Title", {0, 200}, {780, 110}, ui::type::kTitle, "NEW ROUND?");
+    ui::Text(e, &box->gameObject(), "Body", {0, 70}, {780, 60}, ui::type::kSmall,
+             "THE KEPT ROUND WILL BE LOST", ui::colour::kMuted);
+    s.newRoundStart =
+        ui::TextButton(e, lo, "NewRoundStart", {0, -60}, {560, 140}, "START", ui::colour::kPrimary);
+    s.newRoundBack =
+        ui::TextButton(e, lo, "NewRoundBack", {0, -210}, {560, 120}, "BACK", ui::colour::kNeutral);
+    Bind(s.newRoundStart, s.menu, &Menu::OnNewRoundStart);
+    Bind(s.newRoundBack, s.menu, &Menu::OnNewRoundBack);
+
+    auto widget = [](Component* c) { return Ref<Widget>(c->gameObject().GetComponent<Widget>()); };
+    AnimateData panel;
+    panel.list = {widget(dim), widget(box)};
+    panel.dirStart = panel.dirOut = Dir::UIAUp;
+    AnimateData buttons;
+    buttons.list = {widget(s.newRoundStart), widget(s.newRoundBack)};
+    buttons.dirStart = buttons.dirOut = Dir::UIADown;
+    s.newRound->data = {panel, buttons};
 }
 
 void BuildSettingsPanel(Engine& e, MenuScene& s) {
@@ -202,15 +256,25 @@ MenuScene BuildMenuScene(Engine& e) {
     }
     EmblemOrb(e, wheel, {}, 170, 7, kSpin);
 
-    // The modes; the main one shines now and then, inside its straight part.
-    s.classic = ui::TextButton(e, root, "Classic", {540, 640}, {640, 180}, "CLASSIC",
-                               ui::colour::kPrimary, ui::type::kHeading);
+    // The modes; the main one shines now and then, inside its straight part. A kept round
+    // comes first, and the two modes share the row below it.
+    const auto& kept = RoundFile::Kept();
+    if (kept) {
+        s.continueButton = BuildContinueButton(e, root, *kept);
+        s.classic = ui::TextButton(e, root, "Classic", {355, 440}, {310, 140}, "CLASSIC",
+                                   ui::colour::kPrimary, ui::type::kBody);
+        s.infinity = ui::TextButton(e, root, "Infinity", {725, 440}, {310, 140}, "INFINITY",
+                                    ui::colour::kSecondary, ui::type::kBody);
+    } else {
+        s.classic = ui::TextButton(e, root, "Classic", {540, 640}, {640, 180}, "CLASSIC",
+                                   ui::colour::kPrimary, ui::type::kHeading);
+        s.infinity = ui::TextButton(e, root, "Infinity", {540, 440}, {640, 150}, "INFINITY",
+                                    ui::colour::kSecondary, ui::type::kHeading);
+    }
     GameObject* classic = &s.classic->gameObject();
-    classic->AddComponent<RectMask>()->inset = {90, 0};
+    classic->AddComponent<RectMask>()->inset = {kept ? 50.f : 90.f, 0};
     s.glimmer = classic->AddComponent<Glimmer>();
-    s.glimmer->glimmerTemplate = MakeGlimmerTemplate(180);
-    s.infinity = ui::TextButton(e, root, "Infinity", {540, 440}, {640, 150}, "INFINITY",
-                                ui::colour::kSecondary, ui::type::kHeading);
+    s.glimmer->glimmerTemplate = MakeGlimmerTemplate(kept ? 140 : 180);
 
     // Top corners: the video switch and the settings.
     s.video = ui::Switch(e, root, "Video", {130, kTop - 130}, 140, IconShape::Video,
@@ -245,6 +309,7 @@ MenuScene BuildMenuScene(Engine& e) {
     s.twitter = ui::TextButton(e, root, "Twitter", {900, kRowY}, {kRowD, kRowD}, "t",
                                ui::colour::kSecondary, ui::type::kHeading);
 
+    if (s.continueButton) Bind(s.continueButton, m, &Menu::OnContinue);
     Bind(s.classic, m, &Menu::OnPlay);
     Bind(s.infinity, m, &Menu::OnEndlessMode);
     Bind(s.videoButton, m, &Menu::OnVideo);
@@ -263,7 +328,9 @@ MenuScene BuildMenuScene(Engine& e) {
     heading.list = {title->GetComponent<Widget>(), emblem->GetComponent<Widget>()};
     heading.dirStart = heading.dirOut = Dir::UIAUp;
     AnimateData modes;
-    modes.list = {widget(s.classic), widget(s.infinity)};
+    if (s.continueButton) modes.list.push_back(widget(s.continueButton));
+    modes.list.push_back(widget(s.classic));
+    modes.list.push_back(widget(s.infinity));
     modes.dirStart = Dir::UIALeft;
     modes.dirOut = Dir::UIARight;
     AnimateData links;
@@ -274,5 +341,9 @@ MenuScene BuildMenuScene(Engine& e) {
 
     BuildSettingsPanel(e, s);
     s.menu->settings = s.settings;
+    if (kept) {
+        BuildNewRoundPanel(e, s);
+        s.menu->newRound = s.newRound;
+    }
     return s;
 }

@@ -6,6 +6,7 @@ class ButtonImageState;
 class ButtonToggle;
 class Glimmer;
 class Menu;
+class NewRound;
 class Settings;
 
 // "MainMenu" without the app-wide objects: the title, the modes, the switches and links,
@@ -17,6 +18,7 @@ struct MenuScene {
     ButtonImageState* videoPlate = nullptr;  // the switch's plate follows its state
     Glimmer* glimmer = nullptr;              // on the Classic button
     eng::GameObject* blurBG = nullptr;
+    eng::Button* continueButton = nullptr;  // "Continue": only while a round is kept
     eng::Button* classic = nullptr;  // named "Classic" and "Infinity": tools press them by name
     eng::Button* infinity = nullptr;
     eng::Button* videoButton = nullptr;
@@ -31,6 +33,10 @@ struct MenuScene {
     eng::Button* musicButton = nullptr;
     eng::Button* supportButton = nullptr;
     eng::Button* closeButton = nullptr;
+    // The question before a new round replaces the kept one.
+    NewRound* newRound = nullptr;
+    eng::Button* newRoundStart = nullptr;
+    eng::Button* newRoundBack = nullptr;
 };
 
 MenuScene BuildMenuScene(eng::Engine& e);

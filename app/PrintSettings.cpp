@@ -1,11 +1,14 @@
 #include "app/PrintSettings.h"
 
+#include <climits>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "engine/Files.h"
+#include "engine/Log.h"
 #include "progress/GameData.h"
 #include "progress/GameSettings.h"
+#include "progress/RoundFile.h"
 
 int PrintSettings(std::ostream& out, std::ostream& err) {
     const std::string path = GameSettings::FilePath();
@@ -29,7 +32,24 @@ int PrintSettings(std::ostream& out, std::ostream& err) {
                 << " byte(s) after its record; the game reads the record and drops them at "
                    "its next save\n";
     }
-    out << SettingsJson(*d).dump(2) << "\n";
+    nlohmann::ordered_json j = SettingsJson(*d);
+    // The kept round beside the record, if there is one (its random state left out: it is
+    // long and says nothing to a reader).
+    const std::string roundPath = RoundFile::Path();
+    if (eng::files::Exists(roundPath)) {
+        std::string error;
+        if (const auto k = RoundFile::Read(roundPath, &error)) {
+            nlohmann::ordered_json round = nlohmann::ordered_json::parse(k->ToJson());
+            round.erase("format");
+            round.erase("version");
+            round.erase("random");
+            j["keptRound"] = std::move(round);
+        } else {
+            err << "Kept round " << eng::Log::Quote(roundPath, PATH_MAX)
+                << " cannot be read: " << error << "; the game keeps it aside at its next start\n";
+        }
+    }
+    out << j.dump(2) << "\n";
     return 0;
 }
 

@@ -9,6 +9,11 @@ class Paths {
     static void SetDataDir(const std::string& dir);
     static const std::string& DataDir();  // set by the app before any scene loads
     static std::string DefaultDataDir();  // $XDG_DATA_HOME/ringmerge or ~/.local/share/ringmerge
+    // The folder of the running program, "" when it cannot be told.
+    static std::string ProgramDir();
+    // The data an installed game carries: "../share/ringmerge" beside its program's folder,
+    // when that folder holds marker; else "".
+    static std::string InstalledDataDir(const std::string& marker);
 };
 
 }  // namespace eng

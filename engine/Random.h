@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <random>
+#include <string>
 
 namespace eng {
 
@@ -15,6 +17,12 @@ class Random {
         return d(Gen());
     }
     static float Range01() { return std::uniform_real_distribution<float>(0.f, 1.f)(Gen()); }
+
+    // The source's whole state as text, so a kept round can draw on exactly as it would have.
+    static std::string State();
+    // Takes a state that State() wrote; false, and the source untouched, for anything else.
+    static bool Restore(const std::string& state);
+    static bool IsState(const std::string& state);
 
   private:
     static std::mt19937_64& Gen() {

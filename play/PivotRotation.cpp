@@ -134,11 +134,11 @@ void PivotRotation::Appear() {
     _left = false;
     eng::GameObject& o = gameObject();
     eng::Vec3 e = o.localEuler();
-    e.z = 180;
+    e.z = _appearAt - 180;
     o.SetLocalEuler(e);
     const eng::Ref<PivotRotation> self(this);
     eng::Sequence seq;
-    seq.Append(eng::tween::RotateZ(&o, 360, 1.5).Unscaled(false));
+    seq.Append(eng::tween::RotateZ(&o, _appearAt, 1.5).Unscaled(false));
     seq.Call([self] {
         if (self) self->CreateCircleColor(false);
     });
@@ -253,6 +253,12 @@ void PivotRotation::AddLap(float v) {
     play(false);
     _laps += v;
     play(true);
+}
+
+void PivotRotation::Resume(double laps, int32_t shown) {
+    _laps = std::max(laps, 0.0);
+    _lapsInt = shown;
+    _appearAt = 360 + float(360.0 * (_laps - std::trunc(_laps)));
 }
 
 void PivotRotation::ContinuePlay() {

@@ -35,6 +35,8 @@ class PivotRotation : public eng::Component {
     bool play() const { return _play; }
     void play(bool p);
     float laps() const { return float(_laps); }
+    // The clock's own value, which a kept round stores.
+    double lapsExact() const { return _laps; }
     void laps(float v) { SetLaps(v); }
     int32_t lapsInt() const { return _lapsInt; }
     void lapsInt(int32_t n);
@@ -65,6 +67,9 @@ class PivotRotation : public eng::Component {
     void AddLap(float v);
     // A lost round goes on: six more laps, then the launcher turns again.
     void ContinuePlay();
+    // A kept round comes back: its laps and shown laps, stored directly as at creation, and
+    // the entrance's half turn ends on the angle the launcher was kept at.
+    void Resume(double laps, int32_t shown);
 
   private:
     // The clock itself runs in double: a float's 99999 laps only move in steps of ~3 degrees.
@@ -88,5 +93,6 @@ class PivotRotation : public eng::Component {
     eng::ObjectRef _circleRotate;  // the carrier
     eng::Ref<CircleColor> _currentCircle;
     eng::TweenHandle _appear;
-    bool _left = false;  // the board has left: no turning until it comes in again
+    bool _left = false;     // the board has left: no turning until it comes in again
+    float _appearAt = 360;  // where the entrance's half turn ends
 };

@@ -10,6 +10,7 @@
 #include "engine/Url.h"
 #include "progress/GameSettings.h"
 #include "progress/LevelXP.h"
+#include "progress/RoundFile.h"
 #include "screens/SoundManager.h"
 #include "services/AdmobManager.h"
 #include "services/Constants.h"
@@ -111,6 +112,8 @@ void GameOver::Start() {
     store->Default();
     const uint32_t score = store->currscore;
     store->highscore(score);  // the round's record: play count, total, today's and best
+    // Recorded: it can be neither continued nor recorded again.
+    RoundFile::Drop();
     if (eng::WidgetGroup* g = scoreGroup.Get()) g->alpha = 0;
 
     if (eng::Label* l = LabelAt("Data/High Score/Score"))

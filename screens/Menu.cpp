@@ -1,11 +1,13 @@
 #include "screens/Menu.h"
 
 #include "engine/Engine.h"
-#include "engine/media/VideoPlayer.h"
 #include "engine/Log.h"
 #include "engine/Url.h"
+#include "engine/media/VideoPlayer.h"
 #include "progress/GameSettings.h"
+#include "progress/RoundFile.h"
 #include "screens/ButtonToggle.h"
+#include "screens/NewRound.h"
 #include "screens/Settings.h"
 #include "screens/SoundManager.h"
 #include "services/Constants.h"
@@ -119,14 +121,48 @@ void Menu::AddWave() {
 
 void Menu::OnPlay() {
     Tap();
-    SetMode(GameManager::GamePlayMode::Classic);
-    Disappear();
+    if (!AskFirst(int(GameManager::GamePlayMode::Classic)))
+        Play(int(GameManager::GamePlayMode::Classic));
 }
 
 void Menu::OnEndlessMode() {
     Tap();
-    SetMode(GameManager::GamePlayMode::Infinity);
+    if (!AskFirst(int(GameManager::GamePlayMode::Infinity)))
+        Play(int(GameManager::GamePlayMode::Infinity));
+}
+
+void Menu::Play(int mode) {
+    SetMode(GameManager::GamePlayMode(mode));
     Disappear();
+}
+
+bool Menu::AskFirst(int mode) {
+    NewRound* ask = newRound.Get();
+    if (!ask || !RoundFile::Kept()) return false;
+    _askedMode = mode;
+    ask->Init();
+    return true;
+}
+
+void Menu::OnNewRoundStart() {
+    Tap();
+    if (NewRound* ask = newRound.Get()) ask->Close();
+    RoundFile::Drop();
+    Play(_askedMode);
+}
+
+void Menu::OnNewRoundBack() {
+    Tap();
+    if (NewRound* ask = newRound.Get()) ask->Close();
+}
+
+void Menu::OnContinue() {
+    Tap();
+    const auto& kept = RoundFile::Kept();
+    if (!kept) return;
+    RoundFile::ContinueNext(true);
+    Play(int(kept->infinity ? GameManager::GamePlayMode::Infinity
+                            : GameManager::GamePlayMode::Classic));
 }
 
 void Menu::OnSettings() {

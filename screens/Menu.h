@@ -7,6 +7,7 @@
 #include "screens/UIAnimation.h"
 
 class ButtonToggle;
+class NewRound;
 class Settings;
 
 // The main menu: the two modes, the video switch, the settings panel, the leaderboard and
@@ -18,7 +19,8 @@ class Menu : public UIAnimation {
     eng::Template wave;  // a ripple from the title; grows and removes itself
     eng::Ref<eng::Widget> title;
     eng::Ref<Settings> settings;
-    float waveInterval = 1.5f;  // seconds of game time between waves
+    eng::Ref<NewRound> newRound;  // asks before a new round replaces the kept one
+    float waveInterval = 1.5f;    // seconds of game time between waves
 
     void Awake() override;
     void Start() override;
@@ -27,6 +29,11 @@ class Menu : public UIAnimation {
 
     void OnPlay();
     void OnEndlessMode();
+    // Goes on with the kept round in its own mode.
+    void OnContinue();
+    // The answers to the question a mode button asks while a round is kept.
+    void OnNewRoundStart();
+    void OnNewRoundBack();
     void OnSettings();
     void OnVideo();
     void OnLeaderboard();
@@ -47,9 +54,13 @@ class Menu : public UIAnimation {
 
   private:
     void Open();
+    // With a kept round, asks before playing mode and returns true; else false.
+    bool AskFirst(int mode);
+    void Play(int mode);
 
     eng::Vec3 _wavePosition;
     float _time = 0;
     eng::TweenHandle _appear;
     eng::Event<const std::string&>::Token _sceneLoaded = 0;
+    int _askedMode = 0;
 };

@@ -24,6 +24,7 @@ void Pause::Init() {
     }
     UIAnimation::Init();
     Enter();
+    opened.Invoke();
 }
 
 void Pause::OnClose() {

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/Event.h"
 #include "screens/UIAnimation.h"
 
 class ButtonToggle;
@@ -10,6 +11,7 @@ class Pause : public UIAnimation {
     eng::Ref<ButtonToggle> sound;
     eng::Ref<ButtonToggle> music;
     eng::Ref<Contour> contour;
+    eng::Event<> opened;  // after Init; the round is kept at that moment
 
     void Init() override;
     void OnClose();

@@ -18,6 +18,7 @@ TEST_F(CommandLine, BadValuesPrintTheUsageAndExit2) {
         {"--screenshot", ""},
         {"--scenario", ""},
         {"--data-dir", ""},
+        {"--seed", "1", "--keep-rounds"},  // only the bot keeps rounds on request
     };
     for (auto args : bad) {
         SCOPED_TRACE(args[args.size() - 2] + " '" + args.back() + "'");

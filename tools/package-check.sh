@@ -1,0 +1,64 @@
+#!/bin/sh
+# Builds the Debian package, unpacks it into a temporary folder, validates its desktop entry
+# and metainfo, checks its icons, manual page and dependencies, and runs the unpacked game
+# headless. Also installs the build with cmake --install and checks that tree the same way.
+# Usage: tools/package-check.sh [build folder]
+set -e
+cd "$(dirname "$0")/.."
+build=${1:-build-package}
+tools/deps.sh desktop-file-utils appstream dpkg-dev file
+id=com.example.ringmerge
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRINGMERGE_TESTS=OFF >/dev/null
+cmake --build "$build" --target ringmerge app_icons man_page
+rm -f "$build"/ringmerge_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/ringmerge_*.deb)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "package-check: $*" >&2
+    exit 1
+}
+
+# The tree under a prefix: the game, its data, the desktop files, icons and manual page.
+check_tree() {
+    root=$1
+    for f in bin/ringmerge share/ringmerge/constants.json share/ringmerge/ads.json \
+        share/ringmerge/brindlewick.mp4 share/applications/$id.desktop \
+        share/metainfo/$id.metainfo.xml share/man/man6/ringmerge.6.gz; do
+        [ -f "$root/$f" ] || fail "$f is missing from $root"
+    done
+    for n in 48 64 128 256 512; do
+        png=$root/share/icons/hicolor/${n}x$n/apps/$id.png
+        file "$png" | grep -q "PNG image data, $n x $n" || fail "no $n px icon: $(file "$png")"
+    done
+    desktop-file-validate "$root/share/applications/$id.desktop"
+    appstreamcli validate --no-net "$root/share/metainfo/$id.metainfo.xml" >/dev/null ||
+        appstreamcli validate --no-net "$root/share/metainfo/$id.metainfo.xml"
+    gzip -t "$root/share/man/man6/ringmerge.6.gz"
+    zcat "$root/share/man/man6/ringmerge.6.gz" | grep -qF 'keep\-rounds' ||
+        fail "the manual page lacks the options"
+    # Headless for a few hundred frames, its data found from its own place: no variable.
+    env -u RINGMERGE_DATA "$root/bin/ringmerge" --headless --frames 400 \
+        --data-dir "$work/home-$(basename "$root")" --log "$work/log" 2>/dev/null ||
+        fail "the game in $root did not run"
+    grep -q "^Game data from '$root/share/ringmerge'" "$work/log" ||
+        fail "the game in $root took its data from elsewhere: $(grep 'Game data' "$work/log")"
+    rm -f "$work/log"
+}
+
+dpkg-deb -x "$deb" "$work/deb"
+check_tree "$work/deb/usr"
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libsdl2-2.0-0 libsdl2-ttf libsdl2-mixer libsdl2-image libfontconfig1 libcurl \
+    libavformat libavcodec libswscale fonts-dejavu-core; do
+    echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "not in the games section"
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+check_tree "$work/prefix"
+echo "package-check: $(basename "$deb") and cmake --install: files, desktop entry, metainfo," \
+    "icons, manual page and dependencies good; the game ran from both"
