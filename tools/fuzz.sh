@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes every reader of outside input for a while: the settings file, the configuration and
-# ad settings, the leaderboard, the attribution files, the conversion data and scenarios.
+# ad settings, the leaderboard, the attribution files, the conversion data, scenarios and
+# the kept round.
 # Usage: tools/fuzz.sh [seconds per reader] [reader ...]    (default: 60, all of them)
 # Needs clang with libFuzzer. Exits non-zero when a fuzzer finds a fault; the input that
 # did it is left in build-fuzz/<reader>-artifacts/.
@@ -10,7 +11,7 @@ seconds=${1:-60}
 shift || true
 readers=("$@")
 if [[ ${#readers[@]} -eq 0 ]]; then
-    readers=(nrbf constants ads leaderboard attribution conversion scenario)
+    readers=(nrbf constants ads leaderboard attribution conversion scenario round)
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
@@ -45,6 +46,7 @@ prepare() {
     constants) cp "$root/data/constants.json" "$corpus/shipped.json" ;;
     ads) cp "$root/data/ads.json" "$corpus/shipped.json" ;;
     scenario) cp "$root"/tests/scenarios/*.json "$corpus/" ;;
+    round) RINGMERGE_ROUND_SEED=$corpus/kept.json "$build/fuzz_round" -runs=0 >/dev/null 2>&1 || true ;;
     leaderboard)
         seed "$r" two.json '{"leaderboards": {"best": [{"name": "Ada", "score": 90, "date": "2026-12-24T12:00:00.000Z"}], "other": []}}'
         ;;
