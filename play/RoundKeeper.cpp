@@ -118,7 +118,7 @@ void RoundKeeper::Settled() {
         _restore.reset();
         return;
     }
-    if (_ended || !_shot) return;
+    if (_ended || !_shot || !RoundFile::enabled()) return;
     // Taken now, written once the frame is over: a cascade's end and its lap reward both
     // start the launcher, and only the second is the shot's end.
     _pending = Capture();
@@ -131,7 +131,7 @@ void RoundKeeper::Update() {
 }
 
 void RoundKeeper::KeepNow() {
-    if (_ended || _restore) return;
+    if (_ended || _restore || !RoundFile::enabled()) return;
     const PivotRotation* p = pivotRotation.Get();
     if (p && p->play() && (_shot || _continued)) _pending = Capture();
     Update();
