@@ -126,6 +126,14 @@ int RunApp(int argc, char** argv) {
     eng::Paths::SetDataDir(o.dataDir.empty() ? eng::Paths::DefaultDataDir() : o.dataDir);
     RoundFile::Forget();  // what an earlier run in this process read was of its own folder
     RoundFile::Enable(false);
+    // Off again when this run ends, whichever way, so nothing after it in the process keeps
+    // rounds by accident.
+    struct RoundsOff {
+        ~RoundsOff() {
+            RoundFile::Flush();
+            RoundFile::Enable(false);
+        }
+    } roundsOff;
     // Only reads: not even the data folder or the log file is made.
     if (o.printSettings) return PrintSettings(std::cout, std::cerr);
     if (!o.logFile.empty() && !eng::Log::OpenFile(o.logFile)) {

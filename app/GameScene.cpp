@@ -224,6 +224,7 @@ GameScene BuildGameScene(Engine& e) {
     g.keeper->scorePanel = g.board.scorePanel;
     g.keeper->gameHud = g.board.hud;
     g.keeper->pause = g.pause;
+    g.keeper->continuePanel = g.continuePanel;
     // The button, like the keys, opens nothing once the round is on its way out: a quit from
     // there would skip the game-over screen and the round's record.
     const Ref<RoundInput> input = g.input;

@@ -17,6 +17,7 @@
 #include "progress/GameSettings.h"
 #include "progress/RoundFile.h"
 #include "progress/ScorePanel.h"
+#include "screens/Continue.h"
 #include "screens/Pause.h"
 #include "services/GameManager.h"
 
@@ -50,12 +51,16 @@ void RoundKeeper::Start() {
             owner);
         g->roundEnded.Subscribe(
             [self](GamePlay::GameOverType) {
-                if (!self) return;
-                self->_ended = true;
-                self->_pending.reset();
+                if (self) self->Ended();
             },
             owner);
     }
+    if (Continue* c = continuePanel.Get())
+        c->cancelled.Subscribe(
+            [self] {
+                if (self) self->Ended();
+            },
+            owner);
     if (Pause* p = pause.Get())
         p->opened.Subscribe(
             [self] {
@@ -69,6 +74,12 @@ void RoundKeeper::Start() {
         owner);
     _startLevel = GameSettings::settings ? GameSettings::settings->level() : 0;
     if (_restore) Restore();
+}
+
+void RoundKeeper::Ended() {
+    // The game-over screen records it and then drops it; nothing is kept from here on.
+    _ended = true;
+    _pending.reset();
 }
 
 void RoundKeeper::Restore() {
@@ -118,7 +129,7 @@ void RoundKeeper::Settled() {
         _restore.reset();
         return;
     }
-    if (_ended || !_shot) return;
+    if (_ended || !_shot || !RoundFile::enabled()) return;
     // Taken now, written once the frame is over: a cascade's end and its lap reward both
     // start the launcher, and only the second is the shot's end.
     _pending = Capture();
@@ -131,7 +142,7 @@ void RoundKeeper::Update() {
 }
 
 void RoundKeeper::KeepNow() {
-    if (_ended || _restore) return;
+    if (_ended || _restore || !RoundFile::enabled()) return;
     const PivotRotation* p = pivotRotation.Get();
     if (p && p->play() && (_shot || _continued)) _pending = Capture();
     Update();

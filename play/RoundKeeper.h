@@ -5,6 +5,7 @@
 #include "engine/Object.h"
 #include "progress/KeptRound.h"
 
+class Continue;
 class GameHud;
 class GameLevel;
 class GamePlay;
@@ -24,6 +25,7 @@ class RoundKeeper : public eng::Component {
     eng::Ref<ScorePanel> scorePanel;
     eng::Ref<GameHud> gameHud;
     eng::Ref<Pause> pause;
+    eng::Ref<Continue> continuePanel;  // its cancel step ends every round
 
     void Awake() override;
     void Start() override;
@@ -39,6 +41,7 @@ class RoundKeeper : public eng::Component {
     bool ended() const { return _ended; }
 
   private:
+    void Ended();
     void Restore();
     void Settled();
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Json.h"
+#include "engine/Log.h"
 #include "engine/Random.h"
 
 namespace {
@@ -167,7 +168,8 @@ std::optional<KeptRound> KeptRound::Parse(const std::vector<uint8_t>& bytes, std
                 const bool empty = n.is_number_integer() && n == 0;
                 if (!empty && !(n.is_number_integer() && IsOrbNumber(n.get<int64_t>()) &&
                                 !(n.is_number_unsigned() && n.get<uint64_t>() > kTopNumber))) {
-                    err = "a slot holds " + n.dump() + ", which is neither 0 nor a power of two";
+                    err = "a slot holds " + eng::Log::Safe(n.dump(), 40) +
+                          ", which is neither 0 nor a power of two";
                     return std::nullopt;
                 }
                 k.slots[at++] = empty ? 0 : n.get<int32_t>();

@@ -177,6 +177,9 @@ void RoundFile::Drop() {
     s.kept.reset();
     s.continueNext = false;
     W().Post(Path(), Writer::Remove{});
+    // Gone before anything else happens: a round just recorded must not be there to continue
+    // should the game die a moment later.
+    W().Flush();
 }
 
 void RoundFile::Flush() {

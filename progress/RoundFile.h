@@ -18,7 +18,7 @@ class RoundFile {
     static const std::optional<KeptRound>& Kept();
     // Replaces the kept round; the file is written atomically off the main thread.
     static void Keep(const KeptRound& round);
-    // No kept round any more: the file goes.
+    // No kept round any more: the file goes, before this returns.
     static void Drop();
     // Returns once every write and removal asked for so far is done.
     static void Flush();

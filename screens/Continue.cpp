@@ -99,6 +99,7 @@ void Continue::SetGroup(bool value) {
 
 void Continue::OnCancel() {
     Tap();
+    cancelled.Invoke();
     eng::Engine& engine = gameObject().engine();
     if (eng::Widget* w = progressBar.Get()) engine.tweens.CancelAll(w->gameObject().ref());
     Animate(UIAEvent::UIAOut);

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/Components.h"
+#include "engine/Event.h"
 #include "screens/AnimateData.h"
 
 class Contour;
@@ -16,6 +17,7 @@ class Continue : public eng::Component {
     float duration = 1;
     eng::Ref<Contour> contour;
     eng::Ref<GamePlay> gameplay;
+    eng::Event<> cancelled;  // the round is over, however it ended
 
     void Awake() override;
 

@@ -10,7 +10,7 @@ tools/deps.sh desktop-file-utils appstream dpkg-dev file
 id=com.example.ringmerge
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRINGMERGE_TESTS=OFF >/dev/null
-cmake --build "$build" --target ringmerge app_icons man_page
+cmake --build "$build"
 rm -f "$build"/ringmerge_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/ringmerge_*.deb)

@@ -1,4 +1,3 @@
-#include "engine/render/Picture.h"
 #include "engine/render/Png.h"
 
 #include <SDL_image.h>
@@ -11,6 +10,7 @@
 
 #include "ThirdPartyLeaks.h"
 #include "app/icon/IconArt.h"
+#include "engine/render/Picture.h"
 
 namespace {
 

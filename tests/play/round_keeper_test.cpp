@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,50 @@ TEST_F(KeptRounds, ANewModeAsksOnceThenDropsTheKeptRound) {
     EXPECT_FALSE(keeper->continued());
     const GameLevel* level = engine->FindComponent<GameLevel>();
     EXPECT_FALSE(level->circleList[0][0]->hasChild());  // a new, empty board
+}
+
+}  // namespace
+
+namespace {
+
+// The command line's side: a run that quits mid-round keeps it, the next continues it, and a
+// bot without --keep-rounds neither reads nor writes the file.
+TEST(KeptRoundRuns, QuittingKeepsTheRoundTheNextRunContinuesItAndTheBotLeavesItAlone) {
+    const std::string dir = ::testing::TempDir() + "kept_round_runs_" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    const std::string round = dir + "/round.json";
+    eng::Log::SetQuiet(true);
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--data-dir", dir, "--headless", "--seed", "3"});
+        return testutil::RunProgram(args);
+    };
+    // Quits (its frames are up) in the middle of its round.
+    ASSERT_EQ(run({"--frames", "2000", "--autoplay", "1", "--keep-rounds"}).status, 0);
+    ASSERT_TRUE(std::filesystem::exists(round));
+    std::string error;
+    const auto kept = RoundFile::Read(round, &error);
+    ASSERT_TRUE(kept) << error;
+    const auto bytes = testutil::ReadBytes(round);
+
+    const auto bot = run({"--autoplay", "1"});
+    ASSERT_EQ(bot.status, 0);
+    EXPECT_EQ(testutil::ReadBytes(round), bytes);  // neither read nor written
+
+    std::vector<std::string> logs;
+    const auto old = eng::Log::SetSink([&](const std::string& l) { logs.push_back(l); });
+    const auto next = run({"--autoplay", "1", "--keep-rounds"});
+    eng::Log::SetSink(old);
+    ASSERT_EQ(next.status, 0);
+    EXPECT_EQ(std::count(
+                  logs.begin(), logs.end(),
+                  "Continuing the kept round (Classic, score " + std::to_string(kept->score) + ")"),
+              1);
+    const auto line = nlohmann::json::parse(next.out);
+    EXPECT_GE(line["score"].get<int>(), kept->score);
+    EXPECT_FALSE(std::filesystem::exists(round));  // recorded, so no longer kept
+    EXPECT_FALSE(RoundFile::enabled());
+    eng::Log::SetQuiet(false);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

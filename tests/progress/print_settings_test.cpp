@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "app/PrintSettings.h"
+#include "engine/Random.h"
+#include "progress/KeptRound.h"
 #include "progress/SettingsFixture.h"
 
 namespace {
@@ -59,6 +61,39 @@ TEST_F(PrintSettingsTest, MissingFileShowsDefaultsUnreadableIsAnErrorNothingIsTo
     EXPECT_NE(err2.str().find("cannot be read"), std::string::npos);
     EXPECT_EQ(DataFiles(), std::vector<std::string>{"settings.dat"});
     EXPECT_EQ(ReadBytes(FilePath()), (std::vector<uint8_t>{'j', 'u', 'n', 'k'}));
+}
+
+TEST_F(PrintSettingsTest, ShowsTheKeptRoundAndLeavesADamagedOneWhereItIs) {
+    CreateStore();
+    const std::string round = eng::files::Join(dataDir, "round.json");
+    KeptRound k;
+    k.slots[0] = 16;
+    k.laps = 4.25;
+    k.angle = 90;
+    k.lapsShown = 4;
+    k.orb = 2;
+    k.preview = 8;
+    k.score = 321;
+    k.maxNumber = 4;
+    k.random = eng::Random::State();
+    const std::string text = k.ToJson();
+    WriteBytes(round, {text.begin(), text.end()});
+    std::ostringstream out, err;
+    EXPECT_EQ(PrintSettings(out, err), 0);
+    EXPECT_EQ(err.str(), "");
+    const auto j = nlohmann::ordered_json::parse(out.str());
+    EXPECT_EQ(j["playcount"], 0);  // the record is all there as before
+    EXPECT_EQ(j["keptRound"]["mode"], "Classic");
+    EXPECT_EQ(j["keptRound"]["score"], 321);
+    EXPECT_EQ(j["keptRound"]["laps"], 4.25);
+    EXPECT_FALSE(j["keptRound"].contains("random"));
+
+    WriteBytes(round, {'{', '}'});
+    std::ostringstream out2, err2;
+    EXPECT_EQ(PrintSettings(out2, err2), 0);
+    EXPECT_FALSE(nlohmann::ordered_json::parse(out2.str()).contains("keptRound"));
+    EXPECT_NE(err2.str().find("cannot be read"), std::string::npos);
+    EXPECT_EQ(DataFiles(), (std::vector<std::string>{"round.json", "settings.dat"}));
 }
 
 }  // namespace
