@@ -64,6 +64,7 @@ void AddLevelHelp(Engine& e, GameObject* root, GameOver* screen) {
     ui::Text(e, b, "Body", {0, 20}, {800, 700}, ui::type::kBody, lines, Color::White(), false);
     Button* close =
         ui::TextButton(e, b, "Close", {0, -440}, {420, 130}, "GOT IT", ui::colour::kPrimary);
+    close->focus.isCancel = true;
     const Ref<Levelingup> h = help;
     close->onClick.Subscribe([h] {
         if (h) h->OnClose();
@@ -163,6 +164,7 @@ GameOver* BuildGameOverScene(Engine& e) {
         ui::IconButton(e, root, "Menu", {250, 440}, 170, IconShape::Home, ui::colour::kNeutral);
     Button* again =
         ui::IconButton(e, root, "Restart", {540, 440}, 230, IconShape::Restart, ui::colour::kGood);
+    again->focus.isDefault = true;
     Button* board = ui::IconButton(e, root, "Leaderboard", {830, 440}, 170, IconShape::Leaderboard,
                                    ui::colour::kNeutral);
     Button* rate =

@@ -104,6 +104,8 @@ void BuildSettingsPanel(Engine& e, MenuScene& s) {
     s.supportButton->gameObject().FindChild("Text")->SetLocalPosition({40, 0, 0});
     s.closeButton =
         ui::IconButton(e, lo, "Close", {0, -270}, 150, IconShape::Close, ui::colour::kPrimary);
+    s.closeButton->focus.isCancel = true;
+    s.soundButton->focus.isDefault = true;  // the panel slides in, so its order is not yet
 
     const Ref<Settings> p = s.settings;
     auto bind = [p](Button* b, void (Settings::*fn)()) {
@@ -205,6 +207,7 @@ MenuScene BuildMenuScene(Engine& e) {
     // The modes; the main one shines now and then, inside its straight part.
     s.classic = ui::TextButton(e, root, "Classic", {540, 640}, {640, 180}, "CLASSIC",
                                ui::colour::kPrimary, ui::type::kHeading);
+    s.classic->focus.isDefault = true;
     GameObject* classic = &s.classic->gameObject();
     classic->AddComponent<RectMask>()->inset = {90, 0};
     s.glimmer = classic->AddComponent<Glimmer>();

@@ -66,19 +66,29 @@ struct FramePixels {
     std::vector<uint8_t> bgra;
 };
 
+// Where an input came from: the settings panel lists the controls of the one in use.
+enum class InputDevice { Pointer, Keyboard, Gamepad };
+
 struct InputEvent {
     enum class Type {
         PointerDown,       // pos valid (canvas px)
         PointerUp,         // pos valid
-        KeyFire,           // Space / Enter
-        KeyPause,          // Esc
+        PointerMove,       // pos valid; off the canvas (on the bars) is (-1, -1)
+        KeyFire,           // Space / Enter, gamepad A: fires, or presses the focused button
+        KeyPause,          // P, gamepad Start
+        KeyBack,           // Esc, gamepad B: closes what is open, else as KeyPause
+        Navigate,          // arrows, Tab, D-pad, left stick: nav says where
         ToggleFullscreen,  // F11 / Alt+Enter (handled by the back end itself too)
         FocusLost,
         FocusGained,
+        GamepadRemoved,  // a gamepad in use was unplugged
         Quit,
     };
+    enum class Nav { None, Up, Down, Left, Right, Next, Previous };
     Type type;
     Vec2 pos;
+    Nav nav = Nav::None;
+    InputDevice device = InputDevice::Keyboard;  // for keys and navigation
 };
 
 class Renderer {
