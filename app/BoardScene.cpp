@@ -45,6 +45,29 @@ Label* AddHudLabel(GameObject* o, Vec2 at, Vec2 size, float px, const std::strin
     return l;
 }
 
+// The digits follow the orb's colour: dark on a light orb. Checked each frame, as the number,
+// and with it the colour, changes on a merge.
+class OrbDigits : public Component {
+  public:
+    void Awake() override {
+        if (GameObject* l = gameObject().FindChild("Label")) _label = l->GetComponent<Label>();
+        Apply();
+    }
+    void Update() override { Apply(); }
+
+  private:
+    void Apply() {
+        const auto* r = gameObject().GetComponent<SpriteRenderer>();
+        Label* label = _label.Get();
+        if (!r || !label || r->sprite.color == _shownFor) return;
+        _shownFor = r->sprite.color;
+        const Color c = art::DigitColor(_shownFor);
+        label->color = {c.r, c.g, c.b, label->color.a};
+    }
+    Ref<Label> _label;
+    Color _shownFor{-1, -1, -1, -1};
+};
+
 }  // namespace
 
 Template MakeSlotTemplate() {
@@ -99,6 +122,7 @@ Template MakeOrbTemplate() {
         orb->tailGlow = tail->ref();
         orb->textSize = boardlayout::kOrbSize * 0.5f;
         orb->textWidth = boardlayout::kOrbSize * 0.72f;
+        o->AddComponent<OrbDigits>();
         return o;
     };
 }

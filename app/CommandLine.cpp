@@ -93,6 +93,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 r.error = "--window wants WIDTHxHEIGHT (for example 540x960), not '" + v + "'";
             o.windowW = int(w);
             o.windowH = int(h);
+            o.windowGiven = true;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) break;
             if (o.screenshot.empty()) r.error = "--screenshot wants a file";

@@ -242,6 +242,12 @@ void RoundInput::Start() {
             if (self) self->FocusChanged(f);
         },
         gameObject().ref());
+    // An unplugged gamepad leaves the player without controls: as a lost focus.
+    _padToken = e.gamepadRemoved.Subscribe(
+        [self] {
+            if (self) self->FocusChanged(false);
+        },
+        gameObject().ref());
     if (GamePlay* g = gamePlay.Get())
         _endToken = g->roundEnded.Subscribe(
             [self](GamePlay::GameOverType) {
@@ -254,6 +260,7 @@ void RoundInput::OnDestroy() {
     Engine& e = gameObject().engine();
     e.pauseRequested.Unsubscribe(_pauseToken);
     e.focusChanged.Unsubscribe(_focusToken);
+    e.gamepadRemoved.Unsubscribe(_padToken);
     if (GamePlay* g = gamePlay.Get()) g->roundEnded.Unsubscribe(_endToken);
 }
 

@@ -29,6 +29,8 @@ struct MenuScene {
     // The settings panel.
     eng::Button* soundButton = nullptr;
     eng::Button* musicButton = nullptr;
+    eng::Button* paletteButton = nullptr;
+    eng::Button* motionButton = nullptr;
     eng::Button* supportButton = nullptr;
     eng::Button* closeButton = nullptr;
 };

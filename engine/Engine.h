@@ -110,8 +110,8 @@ class Engine {
     InputDevice inputDevice() const { return inputDevice_; }  // the one used last
 
     // Keyboard and gamepad focus. The buttons and toggles the pointer could press now
-    // (front-most at their centre, focusable and interactable) in reading order: rows from
-    // the top, each from the left.
+    // (focusable, interactable, no backdrop of a panel on top over their centre) in reading
+    // order: rows from the top, each from the left.
     std::vector<GameObject*> FocusOrder() const;
     // The one the focus ring is on, or null while the ring is hidden: until a key is used on
     // a screen, and again once the pointer moves.

@@ -125,12 +125,15 @@ std::vector<GameObject*> Engine::FocusOrder() const {
         const FocusRole* role = RoleOf(o);
         if (!role || !role->focusable || !CanPress(o)) continue;
         if (o->GetComponent<Widget>()->EffectiveAlpha() <= 0.01f) continue;
-        // Only what a press at its centre would reach: a panel on top hides the rest.
+        // Only what a panel on top does not hide: a backdrop that stops presses over its
+        // centre. Buttons of one screen do not hide each other, though they may cross while
+        // they slide in.
         const Vec2 c = BoxOf(o).centre;
-        const auto front = std::find_if(widgets.begin(), widgets.end(), [&](GameObject* w) {
-            return w->GetComponent<Widget>()->Contains(c);
+        const auto self = std::find(widgets.begin(), widgets.end(), o);
+        const bool hidden = std::any_of(widgets.begin(), self, [&](GameObject* w) {
+            return !RoleOf(w) && w->GetComponent<Widget>()->Contains(c);
         });
-        if (front != widgets.end() && *front == o) order.push_back(o);
+        if (!hidden) order.push_back(o);
     }
     SortReadingOrder(order);
     return order;

@@ -91,6 +91,14 @@ struct InputEvent {
     InputDevice device = InputDevice::Keyboard;  // for keys and navigation
 };
 
+// Where a window is, to open it there again. Size and position are the windowed ones, also
+// while it is full screen.
+struct WindowPlacement {
+    int width = 0, height = 0;
+    std::optional<int> x, y;
+    bool fullscreen = false;
+};
+
 class Renderer {
   public:
     virtual ~Renderer() = default;
@@ -109,6 +117,8 @@ class Renderer {
     // Refresh rate of the display the window is on, in Hz; the loop paces frames by it when
     // presenting does not wait for vsync.
     virtual double RefreshRate() const { return 60; }
+    // The window's placement; nullopt without a window of its own.
+    virtual std::optional<WindowPlacement> Placement() const { return std::nullopt; }
 
     // Frame read-back (gameplay recording). A back end that can read back draws the frame
     // as Render does and copies it into out (reusing its buffer) before presenting it.
@@ -155,6 +165,7 @@ class NullRenderer : public Renderer {
 
 struct SdlRendererOptions {
     int windowW = 540, windowH = 960;
+    std::optional<int> windowX, windowY;  // centred when unset or off every display
     bool fullscreen = false;
     bool offscreen = false;  // SDL's offscreen video driver, for screenshots
     std::string title = "RingMerge";

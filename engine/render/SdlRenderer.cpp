@@ -75,10 +75,16 @@ class SdlRenderer : public Renderer {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (opts.fullscreen && !opts.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        window_ =
-            SDL_CreateWindow(opts.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             std::max(opts.windowW, 1), std::max(opts.windowH, 1), flags);
+        int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+        if (opts.windowX && opts.windowY &&
+            OnSomeDisplay(*opts.windowX, *opts.windowY, opts.windowW, opts.windowH))
+            x = *opts.windowX, y = *opts.windowY;
+        window_ = SDL_CreateWindow(opts.title.c_str(), x, y, std::max(opts.windowW, 1),
+                                   std::max(opts.windowH, 1), flags);
         if (!window_) throw std::runtime_error(std::string("SDL window: ") + SDL_GetError());
+        windowed_.width = std::max(opts.windowW, 1);
+        windowed_.height = std::max(opts.windowH, 1);
+        if (x != int(SDL_WINDOWPOS_CENTERED)) windowed_.x = x, windowed_.y = y;
 
         if (!opts.offscreen)
             renderer_ = SDL_CreateRenderer(window_, -1,
@@ -223,7 +229,22 @@ class SdlRenderer : public Renderer {
         }
     }
 
+    std::optional<WindowPlacement> Placement() const override {
+        WindowPlacement p = windowed_;
+        p.fullscreen = IsFullscreen();
+        if (!p.fullscreen) {
+            int w = 0, h = 0, x = 0, y = 0;
+            SDL_GetWindowSize(window_, &w, &h);
+            SDL_GetWindowPosition(window_, &x, &y);
+            if (w > 0 && h > 0) p.width = w, p.height = h;
+            p.x = x;
+            p.y = y;
+        }
+        return p;
+    }
+
     void SetFullscreen(bool on) override {
+        if (on && !IsFullscreen()) windowed_ = *Placement();  // to come back to, and to keep
         if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
             Log::Line(std::string("Renderer: cannot switch full screen (") + SDL_GetError() + ")");
     }
@@ -266,6 +287,16 @@ class SdlRenderer : public Renderer {
     }
 
   private:
+    // A saved position opens the window there only while its middle is on a display still.
+    static bool OnSomeDisplay(int x, int y, int w, int h) {
+        const SDL_Point mid{x + w / 2, y + h / 2};
+        for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+            SDL_Rect r;
+            if (SDL_GetDisplayBounds(i, &r) == 0 && SDL_PointInRect(&mid, &r)) return true;
+        }
+        return false;
+    }
+
     static InputEvent Nav(InputEvent::Nav n, InputDevice d) {
         InputEvent e{InputEvent::Type::Navigate, {}};
         e.nav = n;
@@ -874,6 +905,7 @@ class SdlRenderer : public Renderer {
     SDL_Renderer* renderer_ = nullptr;
     Layout layout_;
     bool pressed_ = false;
+    WindowPlacement windowed_;
     struct Gamepad {
         SDL_GameController* controller = nullptr;
         int stickX = 0, stickY = 0;  // -1, 0, 1: which way the stick is held past half way
