@@ -1,5 +1,7 @@
 #include "app/BoardScene.h"
 
+#include <algorithm>
+
 #include "app/GameArt.h"
 #include "board/Circle.h"
 #include "board/FindCircleNeighbors.h"
@@ -14,6 +16,7 @@
 #include "play/NextObject.h"
 #include "play/PivotRotation.h"
 #include "progress/GameHud.h"
+#include "progress/Preferences.h"
 #include "progress/ScorePanel.h"
 #include "screens/CameraScale.h"
 
@@ -129,11 +132,14 @@ Template MakeOrbTemplate() {
 
 Template MakeParticleTemplate() {
     return [](Engine& e) {
-        auto setup = [](ParticleSystem* ps, int count, float life, float speed, float size) {
+        // Reduced motion: smaller sparks that spread half as far. As many of them, though:
+        // each draws from the round's random source.
+        const bool calm = Preferences::Get().reducedMotion();
+        auto setup = [calm](ParticleSystem* ps, int count, float life, float speed, float size) {
             ps->burstCount = count;
             ps->lifetime = life;
-            ps->speed = speed;
-            ps->particleSize = size;
+            ps->speed = calm ? speed * 0.5f : speed;
+            ps->particleSize = calm ? size * 0.6f : size;
             ps->picture = art::Spark();
             ps->endColor = Color{1, 1, 1, 0};
             ps->destroyWhenDone = true;

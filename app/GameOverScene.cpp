@@ -5,6 +5,7 @@
 #include "app/UiKit.h"
 #include "progress/LevelXP.h"
 #include "progress/Levelingup.h"
+#include "progress/Preferences.h"
 #include "screens/CameraScale.h"
 #include "screens/GameOver.h"
 #include "screens/SoundManager.h"
@@ -29,10 +30,13 @@ Template LevelUpBurst() {
     return [](Engine& en) {
         GameObject* o = en.CreateObject("LevelUpBurst");
         auto* ps = o->AddComponent<ParticleSystem>();
+        // Reduced motion: smaller sparks that spread half as far; as many, as each draws
+        // from the random source.
+        const bool calm = Preferences::Get().reducedMotion();
         ps->burstCount = 60;
         ps->lifetime = 1.1f;
-        ps->speed = 520;  // the screen's world is in canvas pixels
-        ps->particleSize = 34;
+        ps->speed = calm ? 260 : 520;  // the screen's world is in canvas pixels
+        ps->particleSize = calm ? 22 : 34;
         ps->picture = Pictures::Register("ui_spark", {PictureKind::Glow, 64, 64, 0});
         ps->startColor = ui::colour::kAccent;
         ps->endColor = Color{1, 1, 1, 0};
