@@ -30,7 +30,7 @@ std::string Usage() {
            "  --log FILE             also write the debug log to FILE\n"
            "  --headless             no window, no audio device; exact steps as fast as possible\n"
            "  --frames N             with --headless: stop after N frames\n"
-           "  --window WxH           window size in pixels (default 540x960)\n"
+           "  --window WxH           window size in pixels (default 540x960, or as last left)\n"
            "  --fullscreen           start in fullscreen (F11 or Alt+Enter toggles)\n"
            "  --screenshot FILE      render offscreen and write a PNG, then exit\n"
            "  --at SECONDS           with --screenshot: game time of the shot (default 2)\n"
