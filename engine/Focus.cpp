@@ -72,8 +72,7 @@ bool Contains(const std::vector<GameObject*>& v, const GameObject* o) {
     return o && std::find(v.begin(), v.end(), o) != v.end();
 }
 
-// The outline of a rounded rectangle (a circle when the radius is half of a square), closed
-// with an overlap so the line's mitre also joins its ends.
+// The outline of a rounded rectangle (a circle when the radius is half of a square), closed.
 std::vector<Vec2> Outline(Box b, float radius) {
     radius = std::clamp(radius, 0.f, std::min(b.half.x, b.half.y));
     constexpr int kArc = 10;
@@ -87,9 +86,14 @@ std::vector<Vec2> Outline(Box b, float radius) {
             const float a = (float(c) + float(i) / kArc) * 1.5707964f;
             pts.push_back(b.centre + corners[c] + Vec2{std::cos(a), std::sin(a)} * radius);
         }
-    pts.push_back(pts[0]);
-    pts.push_back(pts[1]);
-    return pts;
+    // Start and end halfway along the first step, where both ends are cut square to the same
+    // line and so meet without a seam.
+    const Vec2 mid = (pts[0] + pts[1]) * 0.5f;
+    std::vector<Vec2> loop{mid};
+    loop.insert(loop.end(), pts.begin() + 1, pts.end());
+    loop.push_back(pts[0]);
+    loop.push_back(mid);
+    return loop;
 }
 
 // How round the widget's own picture is, as a corner radius in canvas px.
@@ -276,7 +280,8 @@ void Engine::HandlePointerMove(Vec2 p) {
 void Engine::DrawFocus(std::vector<DrawCmd>& out) {
     GameObject* hover = hovered_.Get();
     if (hover && !focus_.shown && hover->activeInHierarchy() && CanPress(hover))
-        Ring(out, hover, 10, 4, Color{1, 1, 1, 0.35f}, 0);
+        // Opaque: a see-through line would show where its ends overlap.
+        Ring(out, hover, 10, 4, Color{0.42f, 0.47f, 0.62f, 1}, 0);
     if (!focus_.shown) return;
     GameObject* o = FocusedObject();
     if (!o) return;
