@@ -7,7 +7,13 @@
 #include <cmath>
 #include <string>
 
+#include "app/App.h"
+#include "app/AppObjects.h"
 #include "app/GameArt.h"
+#include "progress/Preferences.h"
+#include "progress/SettingsFixture.h"
+#include "screens/Settings.h"
+#include "services/GameManager.h"
 
 namespace {
 
@@ -180,4 +186,35 @@ TEST(Palette, DigitsReadOnEveryOrbOfBothPalettes) {
     // The palette repeats after 2048, for negative exponents too.
     EXPECT_EQ(art::OrbColor(12, true), art::OrbColor(0, true));
     EXPECT_EQ(art::OrbColor(-1, true), art::OrbColor(11, true));
+}
+
+namespace {
+class PaletteSwitch : public testutil::SettingsFixture {};
+}  // namespace
+
+TEST_F(PaletteSwitch, TheSettingsSwitchRepaintsTheMenuAndTheOrbsToCome) {
+    RegisterScenes(*engine);
+    BuildAdNetworks(*engine, DefaultConstantsPath(), 7, false);
+    engine->LoadScene("MainMenu");
+    for (int i = 0; i < 64; ++i) engine->Step(1.0 / 64);
+    auto emblemEight = [&] {
+        for (eng::Image* img : engine->FindComponents<eng::Image>())
+            if (img->gameObject().name == "Orb")
+                if (eng::GameObject* n = img->gameObject().FindChild("Number");
+                    n && n->GetComponent<eng::Label>()->text == "8")
+                    return img;
+        return static_cast<eng::Image*>(nullptr);
+    };
+    ASSERT_NE(emblemEight(), nullptr);
+    EXPECT_EQ(emblemEight()->sprite.color, art::OrbColor(3, false));
+
+    engine->FindComponent<Settings>()->OnPalette();
+    engine->Step(1.0 / 64);
+    EXPECT_TRUE(Preferences::Get().colourBlind());
+    EXPECT_EQ(emblemEight()->sprite.color, art::OrbColor(3, true));
+    EXPECT_EQ(GameManager::SpriteForNumber(3).color, art::OrbColor(3, true));
+    EXPECT_EQ(art::DigitColor(art::OrbColor(3, true)), art::kInk) << "a light orb, dark digits";
+
+    engine->FindComponent<Settings>()->OnPalette();
+    EXPECT_EQ(GameManager::SpriteForNumber(3).color, art::OrbColor(3, false));
 }
