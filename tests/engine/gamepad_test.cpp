@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "ThirdPartyLeaks.h"
 #include "engine/Log.h"
 #include "engine/render/Renderer.h"
 
@@ -15,6 +16,7 @@ using Nav = InputEvent::Nav;
 namespace {
 
 struct Gamepads : ::testing::Test {
+    ThirdPartyLeaksIgnored sdlKeepsItsOwn;  // first in, last out
     std::unique_ptr<Renderer> r;
     int virtualIndex = -1;
     SDL_JoystickID pad = -1;
