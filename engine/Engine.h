@@ -204,12 +204,15 @@ class Engine {
     bool HandleBack();
     void HandlePointerMove(Vec2 p);
     void NoteKey(InputDevice d);
+    void ReleaseKeyPress();  // a button pressed by a key springs back after a moment
     void DrawFocus(std::vector<DrawCmd>& out);
     struct FocusState {
         ObjectRef current;
         std::vector<ObjectRef> remembered;
         bool shown = false;
         double lastKey = -1e9;  // unscaled time of the last key or gamepad input
+        ObjectRef keyPressed;   // shown held down until releaseAt
+        double releaseAt = 0;
     } focus_;
     ObjectRef hovered_;
     InputDevice inputDevice_ = InputDevice::Pointer;

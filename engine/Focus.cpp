@@ -16,6 +16,7 @@ namespace {
 // was there before presses nothing new.
 constexpr double kKeyGrace = 1.0;
 constexpr size_t kRemembered = 8;
+constexpr double kKeyPressSeconds = 0.1;
 
 struct Box {
     Vec2 centre, half;
@@ -41,9 +42,10 @@ bool CanPress(const GameObject* o) {
 }
 
 void Press(GameObject* o) {
-    if (auto* b = o->GetComponent<Button>())
+    if (auto* b = o->GetComponent<Button>()) {
+        b->pressed = true;  // shown held down a moment, as a click would
         b->onClick.Invoke();
-    else if (auto* t = o->GetComponent<Toggle>())
+    } else if (auto* t = o->GetComponent<Toggle>())
         t->Set(!t->isOn);
 }
 
@@ -181,6 +183,13 @@ GameObject* Engine::FocusedObject() {
     return focus_.shown ? o : nullptr;
 }
 
+void Engine::ReleaseKeyPress() {
+    GameObject* o = focus_.keyPressed.Get();
+    if (!o || time.unscaledTime < focus_.releaseAt) return;
+    if (auto* b = o->GetComponent<Button>(); b && !press_.widget.Get()) b->pressed = false;
+    focus_.keyPressed = {};
+}
+
 void Engine::NoteKey(InputDevice d) {
     inputDevice_ = d;
     focus_.lastKey = time.unscaledTime;
@@ -242,6 +251,8 @@ bool Engine::HandleFocusFire(bool worldWaits) {
     if (!cur) return false;
     if (focus_.shown) {
         Press(cur);
+        focus_.keyPressed = cur->ref();
+        focus_.releaseAt = time.unscaledTime + kKeyPressSeconds;
         return true;
     }
     // With the ring hidden the key fires as it always did; where nothing fires, it shows
@@ -255,6 +266,8 @@ bool Engine::HandleBack() {
     for (GameObject* o : order)
         if (RoleOf(o)->isCancel) {
             Press(o);
+            focus_.keyPressed = o->ref();
+            focus_.releaseAt = time.unscaledTime + kKeyPressSeconds;
             return true;
         }
     return false;

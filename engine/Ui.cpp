@@ -298,6 +298,7 @@ void Engine::ProcessInput() {
     if (renderer_) renderer_->PollEvents(events);
     events.insert(events.end(), input_.begin(), input_.end());
     input_.clear();
+    ReleaseKeyPress();
     if (events.empty()) return;
 
     auto worldTargetAt = [&](Vec3 wp, bool keyFire) -> WorldPointerTarget* {

@@ -68,9 +68,6 @@ class SdlRenderer : public Renderer {
         canvas_ = opts.canvas;
         if (canvas_.x <= 0 || canvas_.y <= 0) throw std::runtime_error("canvas size must be > 0");
         InitVideo(opts.offscreen);
-        // Gamepads plugged in now arrive as device-added events, like later ones.
-        padInit_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-        if (!padInit_) Log::Line(std::string("Gamepads unavailable (") + SDL_GetError() + ")");
 
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -171,6 +168,13 @@ class SdlRenderer : public Renderer {
     }
 
     void PollEvents(std::vector<InputEvent>& out) override {
+        // Gamepads from the second frame on, so that start-up waits for no device scan.
+        // Those plugged in already arrive as device-added events, like later ones.
+        if (!padTried_ && ++polls_ >= 2) {
+            padTried_ = true;
+            padInit_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+            if (!padInit_) Log::Line(std::string("Gamepads unavailable (") + SDL_GetError() + ")");
+        }
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             switch (ev.type) {
@@ -911,7 +915,8 @@ class SdlRenderer : public Renderer {
         int stickX = 0, stickY = 0;  // -1, 0, 1: which way the stick is held past half way
     };
     std::map<SDL_JoystickID, Gamepad> gamepads_;
-    bool padInit_ = false;
+    bool padInit_ = false, padTried_ = false;
+    int polls_ = 0;
 
     std::vector<PictureTextures> pictures_;
     std::unordered_map<PictureId, SDL_Texture*> dynamic_;

@@ -222,3 +222,17 @@ TEST_F(FocusTest, TheRingIsDrawnAroundTheFocusedButtonOnly) {
     EXPECT_GT(maxX, 400);
     EXPECT_LT(maxX - minX, 260);
 }
+
+TEST_F(FocusTest, AKeyPressShowsTheButtonHeldDownForAMoment) {
+    Button* b = Add(nullptr, "a", {540, 1000});
+    b->focus.isCancel = true;
+    e.Step(kDt);
+    Move(Nav::Next);
+    for (InputEvent::Type t : {InputEvent::Type::KeyFire, InputEvent::Type::KeyBack}) {
+        Key(t);
+        EXPECT_TRUE(b->pressed);
+        for (int i = 0; i < 8; ++i) e.Step(kDt);
+        EXPECT_FALSE(b->pressed);
+    }
+    EXPECT_EQ(clicks, (std::vector<std::string>{"a", "a"}));
+}
