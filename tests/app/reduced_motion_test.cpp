@@ -1,6 +1,8 @@
 // Reduced motion changes how things move, never what happens or when.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -39,6 +41,27 @@ TEST_F(ReducedMotion, ARoundPlaysOutTheSameToTheFrame) {
         EXPECT_FALSE(moving.empty());
         EXPECT_EQ(calm, moving);
     }
+}
+
+TEST_F(ReducedMotion, TheBotsRoundsComeOutTheSame) {
+    // Whole rounds through the real scenes, where a move that changed the board's size or
+    // an orb's path would shift a shot.
+    auto rounds = [&](bool calm) {
+        const std::string dir = eng::files::Join(root, calm ? "calm" : "moving");
+        std::filesystem::create_directories(dir);
+        if (calm) {
+            const std::string text = R"({"reducedMotion": true})";
+            testutil::WriteBytes(dir + "/preferences.json", {text.begin(), text.end()});
+        }
+        CircleColor::SetPreviousNumber(0);
+        const auto r = testutil::RunProgram(
+            {"--headless", "--autoplay", "3", "--seed", "5", "--data-dir", dir});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    };
+    const std::string moving = rounds(false);
+    EXPECT_EQ(std::count(moving.begin(), moving.end(), '\n'), 3);
+    EXPECT_EQ(rounds(true), moving);
 }
 
 TEST_F(ReducedMotion, APanelSlidesInWithinAThirdOfASecondWithoutOvershoot) {
