@@ -50,7 +50,7 @@ void Press(GameObject* o) {
 }
 
 // Rows from the top, each from the left: two buttons share a row when their centres lie
-// within half the lower one's height of each other.
+// within half the shorter one's height of each other.
 void SortReadingOrder(std::vector<GameObject*>& v) {
     std::stable_sort(v.begin(), v.end(), [](GameObject* a, GameObject* b) {
         return a->position().y > b->position().y;
