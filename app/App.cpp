@@ -22,12 +22,14 @@
 #include "app/Scenario.h"
 #include "app/SharingScreen.h"
 #include "engine/Engine.h"
+#include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Random.h"
 #include "engine/audio/Audio.h"
 #include "engine/media/VideoPlayer.h"
 #include "play/RoundKeeper.h"
+#include "progress/Preferences.h"
 #include "progress/RoundFile.h"
 #include "screens/PlayVideo.h"
 #include "screens/SoundManager.h"
@@ -149,6 +151,8 @@ int RunApp(int argc, char** argv) {
                            eng::Log::Quote(eng::Paths::DataDir(), PATH_MAX) + ": " + ec.message());
     }
     if (o.seed) eng::Random::Seed(*o.seed);
+    Preferences::Get().Load(eng::files::Join(eng::Paths::DataDir(), Preferences::FileName()));
+    const Preferences::Window saved = Preferences::Get().window();
     {
         std::string error;
         if (!Constants::Load(DefaultConstantsPath(), &error)) {
@@ -177,6 +181,14 @@ int RunApp(int argc, char** argv) {
             ro.windowW = o.windowW;
             ro.windowH = o.windowH;
             ro.fullscreen = o.fullscreen;
+            // The window opens as it was left, unless the command line says otherwise.
+            if (!o.windowGiven && saved.width > 0) {
+                ro.windowW = saved.width;
+                ro.windowH = saved.height;
+                ro.windowX = saved.x;
+                ro.windowY = saved.y;
+                ro.fullscreen = o.fullscreen || saved.fullscreen;
+            }
             renderer = eng::CreateSdlRenderer(ro);
         }
     } catch (const std::exception& ex) {
@@ -220,6 +232,9 @@ int RunApp(int argc, char** argv) {
                                          std::cout);
     }
     const int rc = RunLoop(engine, o, bot.get());
+    if (!o.headless && o.screenshot.empty())
+        if (const auto p = engine.renderer()->Placement())
+            Preferences::Get().window({p->width, p->height, p->x, p->y, p->fullscreen});
     // Closing the window or quitting keeps the round in play.
     if (RoundKeeper* keeper = engine.FindComponent<RoundKeeper>()) keeper->KeepNow();
     RoundFile::Flush();

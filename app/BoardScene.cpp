@@ -1,5 +1,7 @@
 #include "app/BoardScene.h"
 
+#include <algorithm>
+
 #include "app/GameArt.h"
 #include "board/Circle.h"
 #include "board/FindCircleNeighbors.h"
@@ -14,6 +16,7 @@
 #include "play/NextObject.h"
 #include "play/PivotRotation.h"
 #include "progress/GameHud.h"
+#include "progress/Preferences.h"
 #include "progress/ScorePanel.h"
 #include "screens/CameraScale.h"
 
@@ -44,6 +47,29 @@ Label* AddHudLabel(GameObject* o, Vec2 at, Vec2 size, float px, const std::strin
     l->bold = true;
     return l;
 }
+
+// The digits follow the orb's colour: dark on a light orb. Checked each frame, as the number,
+// and with it the colour, changes on a merge.
+class OrbDigits : public Component {
+  public:
+    void Awake() override {
+        if (GameObject* l = gameObject().FindChild("Label")) _label = l->GetComponent<Label>();
+        Apply();
+    }
+    void Update() override { Apply(); }
+
+  private:
+    void Apply() {
+        const auto* r = gameObject().GetComponent<SpriteRenderer>();
+        Label* label = _label.Get();
+        if (!r || !label || r->sprite.color == _shownFor) return;
+        _shownFor = r->sprite.color;
+        const Color c = art::DigitColor(_shownFor);
+        label->color = {c.r, c.g, c.b, label->color.a};
+    }
+    Ref<Label> _label;
+    Color _shownFor{-1, -1, -1, -1};
+};
 
 }  // namespace
 
@@ -99,17 +125,21 @@ Template MakeOrbTemplate() {
         orb->tailGlow = tail->ref();
         orb->textSize = boardlayout::kOrbSize * 0.5f;
         orb->textWidth = boardlayout::kOrbSize * 0.72f;
+        o->AddComponent<OrbDigits>();
         return o;
     };
 }
 
 Template MakeParticleTemplate() {
     return [](Engine& e) {
-        auto setup = [](ParticleSystem* ps, int count, float life, float speed, float size) {
+        // Reduced motion: smaller sparks that spread half as far. As many of them, though:
+        // each draws from the round's random source.
+        const bool calm = Preferences::Get().reducedMotion();
+        auto setup = [calm](ParticleSystem* ps, int count, float life, float speed, float size) {
             ps->burstCount = count;
             ps->lifetime = life;
-            ps->speed = speed;
-            ps->particleSize = size;
+            ps->speed = calm ? speed * 0.5f : speed;
+            ps->particleSize = calm ? size * 0.6f : size;
             ps->picture = art::Spark();
             ps->endColor = Color{1, 1, 1, 0};
             ps->destroyWhenDone = true;

@@ -32,7 +32,7 @@ std::string Usage() {
            "  --log FILE             also write the debug log to FILE\n"
            "  --headless             no window, no audio device; exact steps as fast as possible\n"
            "  --frames N             with --headless: stop after N frames\n"
-           "  --window WxH           window size in pixels (default 540x960)\n"
+           "  --window WxH           window size in pixels (default 540x960, or as last left)\n"
            "  --fullscreen           start in fullscreen (F11 or Alt+Enter toggles)\n"
            "  --screenshot FILE      render offscreen and write a PNG, then exit\n"
            "  --at SECONDS           with --screenshot: game time of the shot (default 2)\n"
@@ -101,6 +101,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                     "--window wants WIDTHxHEIGHT (for example 540x960), not " + eng::Log::Quote(v);
             o.windowW = int(w);
             o.windowH = int(h);
+            o.windowGiven = true;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) break;
             if (o.screenshot.empty()) r.error = "--screenshot wants a file";

@@ -13,6 +13,7 @@ struct Options {
     std::optional<uint64_t> seed;
     std::string logFile;
     int windowW = 540, windowH = 960;
+    bool windowGiven = false;  // else the window opens as it was left
     bool fullscreen = false;
     std::string screenshot;
     double at = 2;

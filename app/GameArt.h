@@ -13,10 +13,20 @@ eng::PictureId SlotDisc();    // "slot_disc": a slot's background
 eng::PictureId BoardPlate();  // "board_plate": the disc the slots sit on
 eng::PictureId Spark();       // "spark": one particle of the merge burst
 
-// The orb colour for an exponent; 12 colours, then they repeat.
+// The orb colour for an exponent in the palette chosen in the preferences, or in the standard
+// or colour-blind one; 12 colours, then they repeat.
 eng::Color OrbColor(int exponent);
+eng::Color OrbColor(int exponent, bool colourBlind);
+
+// WCAG's relative luminance and contrast ratio (1 to 21).
+float RelativeLuminance(eng::Color c);
+float ContrastRatio(eng::Color a, eng::Color b);
+// Digits on an orb: white, or dark ink where white would read below kDigitContrast.
+constexpr float kDigitContrast = 3;  // WCAG's level for large bold text
+inline const eng::Color kInk = eng::Color::Rgb255(20, 22, 32);
+eng::Color DigitColor(eng::Color orb);
 }  // namespace art
 
-// One sprite per exponent (1, 2, 4, ... 2048), the disc in its orb colour. White digits
-// read on every one of them.
+// One sprite per exponent (1, 2, 4, ... 2048), the disc in its orb colour of the palette in
+// use; its digits take DigitColor.
 std::vector<eng::Sprite> MakeOrbSprites();

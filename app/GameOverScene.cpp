@@ -5,6 +5,7 @@
 #include "app/UiKit.h"
 #include "progress/LevelXP.h"
 #include "progress/Levelingup.h"
+#include "progress/Preferences.h"
 #include "screens/CameraScale.h"
 #include "screens/GameOver.h"
 #include "screens/SoundManager.h"
@@ -29,10 +30,13 @@ Template LevelUpBurst() {
     return [](Engine& en) {
         GameObject* o = en.CreateObject("LevelUpBurst");
         auto* ps = o->AddComponent<ParticleSystem>();
+        // Reduced motion: smaller sparks that spread half as far; as many, as each draws
+        // from the random source.
+        const bool calm = Preferences::Get().reducedMotion();
         ps->burstCount = 60;
         ps->lifetime = 1.1f;
-        ps->speed = 520;  // the screen's world is in canvas pixels
-        ps->particleSize = 34;
+        ps->speed = calm ? 260 : 520;  // the screen's world is in canvas pixels
+        ps->particleSize = calm ? 22 : 34;
         ps->picture = Pictures::Register("ui_spark", {PictureKind::Glow, 64, 64, 0});
         ps->startColor = ui::colour::kAccent;
         ps->endColor = Color{1, 1, 1, 0};
@@ -64,6 +68,7 @@ void AddLevelHelp(Engine& e, GameObject* root, GameOver* screen) {
     ui::Text(e, b, "Body", {0, 20}, {800, 700}, ui::type::kBody, lines, Color::White(), false);
     Button* close =
         ui::TextButton(e, b, "Close", {0, -440}, {420, 130}, "GOT IT", ui::colour::kPrimary);
+    close->focus.isCancel = true;
     const Ref<Levelingup> h = help;
     close->onClick.Subscribe([h] {
         if (h) h->OnClose();
@@ -163,6 +168,7 @@ GameOver* BuildGameOverScene(Engine& e) {
         ui::IconButton(e, root, "Menu", {250, 440}, 170, IconShape::Home, ui::colour::kNeutral);
     Button* again =
         ui::IconButton(e, root, "Restart", {540, 440}, 230, IconShape::Restart, ui::colour::kGood);
+    again->focus.isDefault = true;
     Button* board = ui::IconButton(e, root, "Leaderboard", {830, 440}, 170, IconShape::Leaderboard,
                                    ui::colour::kNeutral);
     Button* rate =

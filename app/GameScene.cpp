@@ -99,6 +99,8 @@ void BuildHud(Engine& e, GameScene& g) {
     // Bound with the keys, in BuildGameScene.
     g.pauseButton = ui::IconButton(e, hudObj, "PauseButton", {130, 1775}, 150, IconShape::Pause,
                                    ui::colour::kNeutral);
+    // Space and Enter fire in a round, so the keys leave it to Esc and P.
+    g.pauseButton->focus.focusable = false;
 
     Label* reward = ui::Text(e, hudObj, "ComboReward", {540, 1500}, {700, 110}, ui::type::kTitle,
                              "", ui::colour::kAccent);
@@ -128,6 +130,7 @@ void BuildPause(Engine& e, GameScene& g) {
     ui::Text(e, &box->gameObject(), "Title", {0, 300}, {700, 110}, ui::type::kTitle, "PAUSED");
     g.resumeButton =
         ui::IconButton(e, lo, "Resume", {0, 110}, 240, IconShape::Play, ui::colour::kGood);
+    g.resumeButton->focus.isDefault = true;
     Button* soundButton = nullptr;
     Button* musicButton = nullptr;
     g.pause->sound = ui::Switch(e, lo, "Sound", {-230, -150}, 170, IconShape::SoundOn,
@@ -180,6 +183,8 @@ void BuildContinue(Engine& e, GameScene& g) {
                                   ui::colour::kGood, ui::type::kHeading);
     Button* cancel = ui::TextButton(e, buttons, "Cancel", {0, -110}, {400, 110}, "NO THANKS",
                                     ui::colour::kNeutral);
+    goOn->focus.isDefault = true;
+    cancel->focus.isCancel = true;
 
     auto* c = lo->AddComponent<Continue>();
     c->background = dim->gameObject().GetComponent<Widget>();
@@ -249,6 +254,12 @@ void RoundInput::Start() {
             if (self) self->FocusChanged(f);
         },
         gameObject().ref());
+    // An unplugged gamepad leaves the player without controls: as a lost focus.
+    _padToken = e.gamepadRemoved.Subscribe(
+        [self] {
+            if (self) self->FocusChanged(false);
+        },
+        gameObject().ref());
     if (GamePlay* g = gamePlay.Get())
         _endToken = g->roundEnded.Subscribe(
             [self](GamePlay::GameOverType) {
@@ -261,6 +272,7 @@ void RoundInput::OnDestroy() {
     Engine& e = gameObject().engine();
     e.pauseRequested.Unsubscribe(_pauseToken);
     e.focusChanged.Unsubscribe(_focusToken);
+    e.gamepadRemoved.Unsubscribe(_padToken);
     if (GamePlay* g = gamePlay.Get()) g->roundEnded.Unsubscribe(_endToken);
 }
 

@@ -24,8 +24,8 @@ struct GameScene {
 
 GameScene BuildGameScene(eng::Engine& e);
 
-// Esc, P, the pause button and a lost window focus open the pause panel during a round; Esc
-// and P close it.
+// Esc, P, gamepad Start, the pause button, a lost window focus and an unplugged gamepad open
+// the pause panel during a round; Esc, P and Start close it.
 class RoundInput : public eng::Component {
   public:
     eng::Ref<GameHud> hud;
@@ -47,5 +47,5 @@ class RoundInput : public eng::Component {
     bool leaving() const;
 
     bool _ended = false;
-    uint64_t _pauseToken = 0, _focusToken = 0, _endToken = 0;
+    uint64_t _pauseToken = 0, _focusToken = 0, _padToken = 0, _endToken = 0;
 };

@@ -123,6 +123,7 @@ GameObject* OpenLeaderboardScreen(Engine& e, const sdk::LeaderboardScreen& s) {
 
     Button* close =
         ui::TextButton(e, b, "Close", {0, -640}, {420, 130}, "CLOSE", ui::colour::kPrimary);
+    close->focus.isCancel = true;
     close->onClick.Subscribe(
         [ref = root->ref()] {
             if (GameObject* o = ref.Get()) o->engine().Destroy(o);

@@ -10,15 +10,19 @@
 #include "app/UiKit.h"
 #include "board/GameLevel.h"
 #include "engine/render/Picture.h"
+#include "progress/Preferences.h"
 #include "progress/RoundFile.h"
 #include "progress/Wave.h"
 #include "screens/ButtonImageState.h"
 #include "screens/ButtonToggle.h"
+#include "screens/ControlsHelp.h"
 #include "screens/Glimmer.h"
 #include "screens/Menu.h"
 #include "screens/NewRound.h"
+#include "screens/OptionSwitch.h"
 #include "screens/Settings.h"
 #include "screens/rotation.h"
+#include "services/GameManager.h"
 
 using namespace eng;
 using Dir = AnimateData::UIADirection;
@@ -70,12 +74,59 @@ Template MakeGlimmerTemplate(float height) {
     };
 }
 
+// Keeps the menu's orbs in the palette of the preferences, and the round's too.
+class PaletteFollower : public Component {
+  public:
+    struct Orb {
+        Ref<Image> disc;
+        Ref<Label> number;
+        int exponent = 0;
+    };
+    std::vector<Orb> orbs;
+    Ref<Image> backdrop;
+
+    void Start() override {
+        _shown = Preferences::Get().colourBlind();
+        const Ref<PaletteFollower> self(this);
+        _token = Preferences::Get().changed.Subscribe(
+            [self] {
+                if (self) self->Follow();
+            },
+            gameObject().ref());
+    }
+    void OnDestroy() override { Preferences::Get().changed.Unsubscribe(_token); }
+
+    void Follow() {
+        const bool now = Preferences::Get().colourBlind();
+        if (now == _shown) return;
+        _shown = now;
+        if (GameManager::instance) GameManager::instance->sprites = MakeOrbSprites();
+        for (const Orb& o : orbs) Paint(o.disc.Get(), o.number.Get(), o.exponent);
+        if (Image* b = backdrop.Get())
+            b->sprite.picture = MenuBackdropPicture(gameObject().engine().ScreenSize());
+    }
+
+    static void Paint(Image* disc, Label* number, int exponent) {
+        const Color c = art::OrbColor(exponent);
+        if (disc) disc->sprite.color = c;
+        if (number) number->color = art::DigitColor(c);
+    }
+
+  private:
+    bool _shown = false;
+    uint64_t _token = 0;
+};
+
 // One orb of the emblem: a disc with its number, kept upright while the ring turns.
-GameObject* EmblemOrb(Engine& e, GameObject* parent, Vec2 at, float d, int exponent, float spin) {
+GameObject* EmblemOrb(Engine& e, GameObject* parent, Vec2 at, float d, int exponent, float spin,
+                      PaletteFollower* follower) {
     GameObject* o = ui::Node(e, parent, "Orb", at, {d, d});
-    o->AddComponent<Image>()->sprite = {"orb_disc", art::OrbDisc(), art::OrbColor(exponent)};
-    ui::Text(e, o, "Number", {}, {d, d}, d * (exponent >= 7 ? 0.36f : 0.46f),
-             std::to_string(1 << exponent));
+    Image* disc = o->AddComponent<Image>();
+    disc->sprite = {"orb_disc", art::OrbDisc(), art::OrbColor(exponent)};
+    Label* number = ui::Text(e, o, "Number", {}, {d, d}, d * (exponent >= 7 ? 0.36f : 0.46f),
+                             std::to_string(1 << exponent));
+    PaletteFollower::Paint(disc, number, exponent);
+    follower->orbs.push_back({disc, number, exponent});
     o->AddComponent<rotation>()->speed = -spin;
     return o;
 }
@@ -123,6 +174,8 @@ void BuildNewRoundPanel(Engine& e, MenuScene& s) {
         ui::TextButton(e, lo, "NewRoundStart", {0, -60}, {560, 140}, "START", ui::colour::kPrimary);
     s.newRoundBack =
         ui::TextButton(e, lo, "NewRoundBack", {0, -210}, {560, 120}, "BACK", ui::colour::kNeutral);
+    s.newRoundStart->focus.isDefault = true;
+    s.newRoundBack->focus.isCancel = true;  // Esc and gamepad B keep the round
     Bind(s.newRoundStart, s.menu, &Menu::OnNewRoundStart);
     Bind(s.newRoundBack, s.menu, &Menu::OnNewRoundBack);
 
@@ -136,6 +189,31 @@ void BuildNewRoundPanel(Engine& e, MenuScene& s) {
     s.newRound->data = {panel, buttons};
 }
 
+// A settings row: its caption on the left, a switch on the right; the whole row presses.
+OptionSwitch* OptionRow(Engine& e, GameObject* parent, const std::string& name, Vec2 at,
+                        const std::string& caption, Button** button) {
+    const Vec2 size{660, 116};
+    Image* row = ui::Panel(e, parent, name, at, size, ui::colour::kPanelEdge);
+    row->sprite = {"ui_rounded", ui::RoundedPicture(), Color::White()};
+    GameObject* o = &row->gameObject();
+    Label* l = ui::Text(e, o, "Text", {-40, 0}, {520, 80}, ui::type::kSmall, caption);
+    l->align = TextAlign::Left;
+    Image* track = ui::Panel(e, o, "Track", {240, 0}, {130, 66}, ui::colour::kNeutral);
+    track->sprite = {"ui_rounded", ui::RoundedPicture(), Color::White()};
+    GameObject* knob = ui::Node(e, &track->gameObject(), "Knob", {-32, 0}, {52, 52});
+    knob->AddComponent<Image>()->sprite = {"ui_disc", ui::DiscPicture(), Color::White()};
+    auto* sw = o->AddComponent<OptionSwitch>();
+    sw->track = track;
+    sw->knob = knob->GetComponent<Image>();
+    sw->onColor = ui::colour::kGood;
+    sw->offColor = ui::colour::kTrack;
+    sw->travel = 32;
+    sw->IsOn(false);
+    o->AddComponent<ui::PressFeedback>();
+    *button = o->AddComponent<Button>();
+    return sw;
+}
+
 void BuildSettingsPanel(Engine& e, MenuScene& s) {
     WidgetGroup* layer = ui::Layer(e, nullptr, "SettingsPanel", 0, false);
     GameObject* lo = &layer->gameObject();
@@ -144,20 +222,41 @@ void BuildSettingsPanel(Engine& e, MenuScene& s) {
     dim->sprite = {"plain", -1, Color::White()};
     dim->gameObject().GetComponent<Widget>()->raycastTarget = true;  // the menu behind rests
 
-    Image* box = ui::Panel(e, lo, "Box", {0, 40}, {820, 860}, ui::colour::kPanel);
-    ui::Text(e, &box->gameObject(), "Title", {0, 320}, {700, 110}, ui::type::kTitle, "SETTINGS");
-    s.settings->sound = ui::Switch(e, lo, "Sound", {-130, 170}, 190, IconShape::SoundOn,
+    Image* box = ui::Panel(e, lo, "Box", {0, 10}, {860, 1560}, ui::colour::kPanel);
+    GameObject* b = &box->gameObject();
+    ui::Text(e, b, "Title", {0, 670}, {700, 110}, ui::type::kTitle, "SETTINGS");
+    s.settings->sound = ui::Switch(e, lo, "Sound", {-130, 520}, 170, IconShape::SoundOn,
                                    IconShape::SoundOff, &s.soundButton);
-    s.settings->music = ui::Switch(e, lo, "Music", {130, 170}, 190, IconShape::MusicOn,
+    s.settings->music = ui::Switch(e, lo, "Music", {130, 520}, 170, IconShape::MusicOn,
                                    IconShape::MusicOff, &s.musicButton);
-    s.supportButton = ui::TextButton(e, lo, "Support", {0, -60}, {560, 140}, "CONTACT US",
-                                     ui::colour::kSecondary);
+    s.settings->palette =
+        OptionRow(e, lo, "Palette", {0, 365}, "COLOUR-BLIND ORBS", &s.paletteButton);
+    s.settings->motion = OptionRow(e, lo, "Motion", {0, 230}, "REDUCED MOTION", &s.motionButton);
+    s.supportButton =
+        ui::TextButton(e, lo, "Support", {0, 80}, {560, 130}, "CONTACT US", ui::colour::kSecondary);
     GameObject* mail = ui::Node(e, &s.supportButton->gameObject(), "Icon", {-200, 0}, {70, 70});
     mail->AddComponent<Image>()->sprite = {"icon", ui::IconPicture(IconShape::Mail),
                                            Color::White()};
     s.supportButton->gameObject().FindChild("Text")->SetLocalPosition({40, 0, 0});
+
+    // The controls of the input in use, as two columns.
+    GameObject* help = ui::Node(e, b, "Controls", {0, -230}, {700, 420});
+    auto* controls = help->AddComponent<ControlsHelp>();
+    controls->heading = ui::Text(e, help, "Heading", {0, 170}, {700, 60}, ui::type::kSmall,
+                                 "CONTROLS", ui::colour::kMuted);
+    controls->heading->gameObject().SetLocalPosition({0, 110, 0});
+    Label* keys = ui::Text(e, help, "Keys", {-175, -40}, {330, 330}, ui::type::kSmall * 0.85f, "");
+    keys->align = TextAlign::Right;
+    Label* actions = ui::Text(e, help, "Actions", {175, -40}, {330, 330}, ui::type::kSmall * 0.85f,
+                              "", ui::colour::kText, false);
+    actions->align = TextAlign::Left;
+    controls->keys = keys;
+    controls->actions = actions;
+
     s.closeButton =
-        ui::IconButton(e, lo, "Close", {0, -270}, 150, IconShape::Close, ui::colour::kPrimary);
+        ui::IconButton(e, lo, "Close", {0, -640}, 150, IconShape::Close, ui::colour::kPrimary);
+    s.closeButton->focus.isCancel = true;
+    s.soundButton->focus.isDefault = true;  // the panel slides in, so its order is not yet
 
     const Ref<Settings> p = s.settings;
     auto bind = [p](Button* b, void (Settings::*fn)()) {
@@ -167,6 +266,8 @@ void BuildSettingsPanel(Engine& e, MenuScene& s) {
     };
     bind(s.soundButton, &Settings::OnSound);
     bind(s.musicButton, &Settings::OnMusic);
+    bind(s.paletteButton, &Settings::OnPalette);
+    bind(s.motionButton, &Settings::OnReducedMotion);
     bind(s.supportButton, &Settings::OnCostumerSupport);
     bind(s.closeButton, &Settings::OnClose);
 
@@ -175,8 +276,8 @@ void BuildSettingsPanel(Engine& e, MenuScene& s) {
     panel.list = {widget(box)};
     panel.dirStart = panel.dirOut = Dir::UIAUp;
     AnimateData buttons;
-    buttons.list = {widget(s.soundButton), widget(s.musicButton), widget(s.supportButton),
-                    widget(s.closeButton)};
+    buttons.list = {widget(s.soundButton),  widget(s.musicButton),   widget(s.paletteButton),
+                    widget(s.motionButton), widget(s.supportButton), widget(s.closeButton)};
     buttons.dirStart = buttons.dirOut = Dir::UIADown;
     s.settings->data = {panel, buttons};
 }
@@ -184,7 +285,8 @@ void BuildSettingsPanel(Engine& e, MenuScene& s) {
 }  // namespace
 
 PictureId MenuBackdropPicture(Vec2 canvas) {
-    const std::string name = "menu_backdrop";
+    const std::string name =
+        Preferences::Get().colourBlind() ? "menu_backdrop_colour_blind" : "menu_backdrop";
     if (const PictureId id = Pictures::Find(name); id >= 0) return id;
 
     const int w = std::max(1, int(std::lround(canvas.x / kBackdropDownscale)));
@@ -250,11 +352,13 @@ MenuScene BuildMenuScene(Engine& e) {
     GameObject* emblem = ui::Node(e, root, "Emblem", {540, 1040}, {560, 560});
     GameObject* wheel = ui::Node(e, emblem, "Wheel", {}, {560, 560});
     wheel->AddComponent<rotation>()->speed = kSpin;
+    auto* follower = root->AddComponent<PaletteFollower>();
+    follower->backdrop = bg->GetComponent<Image>();
     for (int i = 0; i < 6; ++i) {
         const float a = float(i) * 60 * kDeg2Rad;
-        EmblemOrb(e, wheel, {std::sin(a) * 200, std::cos(a) * 200}, 130, i + 1, kSpin);
+        EmblemOrb(e, wheel, {std::sin(a) * 200, std::cos(a) * 200}, 130, i + 1, kSpin, follower);
     }
-    EmblemOrb(e, wheel, {}, 170, 7, kSpin);
+    EmblemOrb(e, wheel, {}, 170, 7, kSpin, follower);
 
     // The modes; the main one shines now and then, inside its straight part. A kept round
     // comes first, and the two modes share the row below it.
@@ -265,11 +369,14 @@ MenuScene BuildMenuScene(Engine& e) {
                                    ui::colour::kPrimary, ui::type::kBody);
         s.infinity = ui::TextButton(e, root, "Infinity", {725, 440}, {310, 140}, "INFINITY",
                                     ui::colour::kSecondary, ui::type::kBody);
+        // The round to go on with is what a player most likely wants.
+        s.continueButton->focus.isDefault = true;
     } else {
         s.classic = ui::TextButton(e, root, "Classic", {540, 640}, {640, 180}, "CLASSIC",
                                    ui::colour::kPrimary, ui::type::kHeading);
         s.infinity = ui::TextButton(e, root, "Infinity", {540, 440}, {640, 150}, "INFINITY",
                                     ui::colour::kSecondary, ui::type::kHeading);
+        s.classic->focus.isDefault = true;
     }
     GameObject* classic = &s.classic->gameObject();
     classic->AddComponent<RectMask>()->inset = {kept ? 50.f : 90.f, 0};

@@ -31,6 +31,8 @@ struct MenuScene {
     // The settings panel.
     eng::Button* soundButton = nullptr;
     eng::Button* musicButton = nullptr;
+    eng::Button* paletteButton = nullptr;
+    eng::Button* motionButton = nullptr;
     eng::Button* supportButton = nullptr;
     eng::Button* closeButton = nullptr;
     // The question before a new round replaces the kept one.

@@ -54,6 +54,7 @@ GameObject* BuildSharingScreen(Engine& e, const sdk::SharingView& view) {
     ui::Text(e, lo, "Title", {0, 660}, {700, 110}, ui::type::kHeading, "YOUR CLIP");
     Button* close =
         ui::IconButton(e, lo, "Close", {370, 660}, 130, IconShape::Close, colour::kNeutral);
+    close->focus.isCancel = true;
     close->onClick.Subscribe(view.close);
 
     // The picture keeps the clip's shape inside its frame.

@@ -15,9 +15,10 @@ void PressFeedback::Start() {
 
 void PressFeedback::Update() {
     const Button* b = gameObject().GetComponent<Button>();
-    const float target = b && b->pressed ? pressedScale : 1.f;
+    const bool live = b && b->interactable;
+    const float target = b && b->pressed ? pressedScale : live && b->hovered ? hoverScale : 1.f;
     if (k_ == target) return;
-    // About 60 ms either way, whatever the frame rate and the time scale.
+    // About 60 ms from rest to pressed, whatever the frame rate and the time scale.
     const float step =
         float(gameObject().engine().time.unscaledDeltaTime) / 0.06f * (1 - pressedScale);
     k_ = k_ < target ? std::min(k_ + step, target) : std::max(k_ - step, target);

@@ -34,11 +34,12 @@ constexpr float kBody = 44;
 constexpr float kSmall = 34;
 }  // namespace type
 
-// Eases a held button down a little and back up, on unscaled time so it also answers
-// while the game is paused.
+// Eases a held button down a little and back up, and a hovered one up a little, on
+// unscaled time so it also answers while the game is paused.
 class PressFeedback : public eng::Component {
   public:
     float pressedScale = 0.92f;
+    float hoverScale = 1.04f;  // the pointer rests on it
     void Start() override;
     void Update() override;
 

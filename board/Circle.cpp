@@ -5,6 +5,7 @@
 #include "board/Extentions.h"
 #include "engine/Engine.h"
 #include "play/CircleColor.h"
+#include "progress/Preferences.h"
 
 CircleColor* Circle::GetChild() const {
     eng::GameObject* o = Extentions::FindByTag(&gameObject(), "CircleColor");
@@ -55,8 +56,10 @@ void Circle::Appear(float delay) {
     const double start = idx * double(delay);
     // A new animation replaces one still running, so the slot never ends half shown.
     tweens.CancelAll(gameObject().ref());
+    // Reduced motion: no wobble, and done in 0.3 s.
+    const bool calm = Preferences::Get().reducedMotion();
     tweens.Play(eng::tween::Scale(&gameObject(), eng::Vec3::One(), 1)
-                    .Easing(eng::Ease::OutElastic)
+                    .Easing(calm ? eng::Ease::Settle : eng::Ease::OutElastic, 1, calm ? 0.3f : 0)
                     .Delay(start));
     if (eng::GameObject* bg = bgSprite.Get()) {
         tweens.CancelAll(bg->ref());
@@ -68,8 +71,10 @@ void Circle::Disappear(float delay) {
     auto& tweens = gameObject().engine().tweens;
     const double start = idx * double(delay);
     tweens.CancelAll(gameObject().ref());
-    tweens.Play(
-        eng::tween::Scale(&gameObject(), {0, 0, 0}, 0.4).Easing(eng::Ease::InBack).Delay(start));
+    const bool calm = Preferences::Get().reducedMotion();
+    tweens.Play(eng::tween::Scale(&gameObject(), {0, 0, 0}, 0.4)
+                    .Easing(calm ? eng::Ease::Settle : eng::Ease::InBack, 1, calm ? 0.75f : 0)
+                    .Delay(start));
     if (eng::GameObject* bg = bgSprite.Get()) {
         tweens.CancelAll(bg->ref());
         tweens.Play(eng::tween::Colorize(bg, eng::Color::Clear(), 0.3).Delay(start));

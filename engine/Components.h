@@ -169,16 +169,28 @@ class Image : public Component {
     float fill = 1;
 };
 
+// Keys and gamepads move a focus ring over the buttons and toggles that the pointer could
+// press now, in reading order; these say how one takes part.
+struct FocusRole {
+    bool focusable = true;   // false: only the pointer presses it
+    bool isDefault = false;  // where the ring starts on its screen or panel
+    bool isCancel = false;   // what Esc and gamepad B press
+};
+
 class Button : public Component {
   public:
     bool interactable = true;
     bool pressed = false;  // held down by the pointer now
+    bool hovered = false;  // the pointer rests on it
+    FocusRole focus;
     Event<> onClick;
 };
 
 class Toggle : public Component {
   public:
     bool interactable = true;
+    bool hovered = false;
+    FocusRole focus;
     bool isOn = false;
     Event<bool> onValueChanged;
     void Set(bool on);  // fires onValueChanged on a change

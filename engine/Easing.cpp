@@ -43,6 +43,10 @@ float Evaluate(Ease e, float tf, float overshoot, float period) {
             if (u < 1) return float(0.5 * std::pow(2.0, 10 * (u - 1)));
             return float(0.5 * (2 - std::pow(2.0, -10 * (u - 1))));
         }
+        case Ease::Settle: {
+            const double p = period > 0 ? period : 1;
+            return float(std::sin(std::min(t / p, 1.0) * kPi / 2));
+        }
         case Ease::Spring:
             return float((std::sin(kPi * t * (0.2 + 2.5 * t * t * t)) * std::pow(1 - t, 2.2) + t) *
                          (1 + 1.2 * (1 - t)));

@@ -103,9 +103,22 @@ class Engine {
     // --- input -------------------------------------------------------------
     void PushInput(const InputEvent& e) { input_.push_back(e); }
     void Tap(Vec2 canvasPos);  // press and release
-    Event<> pauseRequested;    // Esc
+    Event<> pauseRequested;    // Esc with nothing to close, P, gamepad Start
     Event<bool> focusChanged;  // false when the window loses focus
+    Event<> gamepadRemoved;    // a gamepad in use was unplugged
     bool quitRequested = false;
+    InputDevice inputDevice() const { return inputDevice_; }  // the one used last
+
+    // Keyboard and gamepad focus. The buttons and toggles the pointer could press now
+    // (focusable, interactable, no backdrop of a panel on top over their centre) in reading
+    // order: rows from the top, each from the left.
+    std::vector<GameObject*> FocusOrder() const;
+    // The one the focus ring is on, or null while the ring is hidden: until a key is used on
+    // a screen, and again once the pointer moves.
+    GameObject* FocusedObject();
+    // What the ring would be on, shown or not.
+    GameObject* FocusTarget();
+    GameObject* HoveredObject() const { return hovered_.Get(); }
 
     // --- rendering -----------------------------------------------------------
     Renderer* renderer() const { return renderer_.get(); }
@@ -177,6 +190,32 @@ class Engine {
         ObjectRef widget;  // the pressed button or toggle
         bool world = false;
     } press_;
+
+    // Widgets that take presses, front-most first (what the pointer would reach).
+    std::vector<GameObject*> InputWidgets() const;
+    GameObject* WidgetAt(Vec2 p) const;
+    // The focused object for this order: kept while it is in it, else one left earlier for a
+    // panel on top, else the order's default.
+    GameObject* SettleFocus(const std::vector<GameObject*>& order);
+    void HandleNavigate(const InputEvent& ev);
+    // True when the key was used on the focus (to press, or to show the ring); false leaves
+    // it to the world, which takes it while the ring is hidden when worldWaits.
+    bool HandleFocusFire(bool worldWaits);
+    bool HandleBack();
+    void HandlePointerMove(Vec2 p);
+    void NoteKey(InputDevice d);
+    void ReleaseKeyPress();  // a button pressed by a key springs back after a moment
+    void DrawFocus(std::vector<DrawCmd>& out);
+    struct FocusState {
+        ObjectRef current;
+        std::vector<ObjectRef> remembered;
+        bool shown = false;
+        double lastKey = -1e9;  // unscaled time of the last key or gamepad input
+        ObjectRef keyPressed;   // shown held down until releaseAt
+        double releaseAt = 0;
+    } focus_;
+    ObjectRef hovered_;
+    InputDevice inputDevice_ = InputDevice::Pointer;
 };
 
 }  // namespace eng

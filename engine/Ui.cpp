@@ -264,8 +264,33 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
             out.push_back(std::move(t));
         }
     }
+    DrawFocus(out);
     for (Overlay* ov : ActiveOverlays(*this)) ov->Draw(out);
     return out;
+}
+
+std::vector<GameObject*> Engine::InputWidgets() const {
+    std::vector<GameObject*> roots, widgets, out;
+    for (auto& o : objects_)
+        if (o->alive_ && !o->parent_) roots.push_back(o.get());
+    SortRoots(roots);
+    for (GameObject* r : roots) CollectWidgets(r, widgets);
+    // Front-most first: the reverse of the drawing order.
+    for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
+        GameObject* o = *it;
+        if (!o->activeInHierarchy()) continue;
+        auto* w = o->GetComponent<Widget>();
+        const bool takes =
+            w->raycastTarget || o->GetComponent<Button>() || o->GetComponent<Toggle>();
+        if (takes && !w->BlockedFromInput()) out.push_back(o);
+    }
+    return out;
+}
+
+GameObject* Engine::WidgetAt(Vec2 p) const {
+    for (GameObject* o : InputWidgets())
+        if (o->GetComponent<Widget>()->Contains(p)) return o;
+    return nullptr;
 }
 
 void Engine::ProcessInput() {
@@ -273,26 +298,9 @@ void Engine::ProcessInput() {
     if (renderer_) renderer_->PollEvents(events);
     events.insert(events.end(), input_.begin(), input_.end());
     input_.clear();
+    ReleaseKeyPress();
     if (events.empty()) return;
 
-    // Front-most first: the reverse of the drawing order.
-    auto widgetAt = [&](Vec2 p) -> GameObject* {
-        std::vector<GameObject*> roots, widgets;
-        for (auto& o : objects_)
-            if (o->alive_ && !o->parent_) roots.push_back(o.get());
-        SortRoots(roots);
-        for (GameObject* r : roots) CollectWidgets(r, widgets);
-        for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
-            GameObject* o = *it;
-            if (!o->activeInHierarchy()) continue;
-            auto* w = o->GetComponent<Widget>();
-            const bool takes =
-                w->raycastTarget || o->GetComponent<Button>() || o->GetComponent<Toggle>();
-            if (!takes || w->BlockedFromInput() || !w->Contains(p)) continue;
-            return o;
-        }
-        return nullptr;
-    };
     auto worldTargetAt = [&](Vec3 wp, bool keyFire) -> WorldPointerTarget* {
         WorldPointerTarget* best = nullptr;
         for (auto& o : objects_) {
@@ -325,7 +333,8 @@ void Engine::ProcessInput() {
     for (const InputEvent& ev : events) {
         if (blocked &&
             (ev.type == InputEvent::Type::PointerDown || ev.type == InputEvent::Type::PointerUp ||
-             ev.type == InputEvent::Type::KeyFire)) {
+             ev.type == InputEvent::Type::KeyFire || ev.type == InputEvent::Type::KeyBack ||
+             ev.type == InputEvent::Type::Navigate)) {
             if (GameObject* prev = press_.widget.Get())
                 if (auto* b = prev->GetComponent<Button>()) b->pressed = false;
             press_ = {};
@@ -333,11 +342,13 @@ void Engine::ProcessInput() {
         }
         switch (ev.type) {
             case InputEvent::Type::PointerDown: {
+                inputDevice_ = InputDevice::Pointer;
+                focus_.shown = false;
                 if (GameObject* prev = press_.widget.Get())
                     if (auto* b = prev->GetComponent<Button>()) b->pressed = false;
                 press_.widget = {};
                 press_.world = false;
-                if (GameObject* w = widgetAt(ev.pos)) {
+                if (GameObject* w = WidgetAt(ev.pos)) {
                     press_.widget = w->ref();
                     if (auto* b = w->GetComponent<Button>())
                         b->pressed = b->interactable && w->GetComponent<Widget>()->Interactable();
@@ -358,7 +369,7 @@ void Engine::ProcessInput() {
                 if (pressed) {
                     auto* w = pressed->GetComponent<Widget>();
                     if (auto* b = pressed->GetComponent<Button>()) b->pressed = false;
-                    if (widgetAt(ev.pos) != pressed || !w->Interactable()) break;
+                    if (WidgetAt(ev.pos) != pressed || !w->Interactable()) break;
                     if (auto* b = pressed->GetComponent<Button>()) {
                         if (b->interactable) b->onClick.Invoke();
                     } else if (auto* tg = pressed->GetComponent<Toggle>()) {
@@ -370,16 +381,31 @@ void Engine::ProcessInput() {
                 }
                 break;
             }
+            case InputEvent::Type::PointerMove:
+                HandlePointerMove(ev.pos);
+                break;
+            case InputEvent::Type::Navigate:
+                HandleNavigate(ev);
+                NoteKey(ev.device);
+                break;
             case InputEvent::Type::KeyFire:
-                if (modalUp) break;
-                if (auto* t = worldTargetAt({}, true)) {
+                // A screen with buttons to focus takes the key; the round has none, so there
+                // it fires as it always did.
+                if (WorldPointerTarget* t = modalUp ? nullptr : worldTargetAt({}, true);
+                    !HandleFocusFire(t != nullptr) && t) {
                     const Vec3 at = t->gameObject().position();
                     t->onPointerDown.Invoke(at);
                     t->onTap.Invoke(at);
                 }
+                NoteKey(ev.device);
+                break;
+            case InputEvent::Type::KeyBack:
+                if (!HandleBack() && !modalUp) pauseRequested.Invoke();
+                NoteKey(ev.device);
                 break;
             case InputEvent::Type::KeyPause:
                 if (!modalUp) pauseRequested.Invoke();
+                NoteKey(ev.device);
                 break;
             case InputEvent::Type::ToggleFullscreen:
                 break;  // the back end switched already
@@ -388,6 +414,9 @@ void Engine::ProcessInput() {
                 break;
             case InputEvent::Type::FocusGained:
                 focusChanged.Invoke(true);
+                break;
+            case InputEvent::Type::GamepadRemoved:
+                gamepadRemoved.Invoke();
                 break;
             case InputEvent::Type::Quit:
                 quitRequested = true;

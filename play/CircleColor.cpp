@@ -10,6 +10,7 @@
 #include "play/GamePlay.h"
 #include "play/Utilities.h"
 #include "progress/GameSettings.h"
+#include "screens/UIAnimation.h"
 #include "services/GameManager.h"
 
 int32_t CircleColor::_previousNumber = 0;
@@ -83,9 +84,10 @@ int32_t CircleColor::ReverseSequencesNumber(int32_t n) {
 void CircleColor::Appear() {
     auto& tweens = gameObject().engine().tweens;
     gameObject().SetLocalScale({0, 0, 0});
-    tweens.Play(eng::tween::Scale(&gameObject(), eng::Vec3::One(), 1)
-                    .Easing(eng::Ease::OutElastic, 0.5f)
-                    .Unscaled(false));
+    eng::TweenDesc pop =
+        eng::tween::Scale(&gameObject(), eng::Vec3::One(), 1).Easing(eng::Ease::OutElastic, 0.5f);
+    UIAnimation::Calm(pop);
+    tweens.Play(pop.Unscaled(false));
     TextAppear();
 }
 
@@ -181,13 +183,12 @@ bool CircleColor::TryMerge() {
     seq.Append(eng::tween::Scale(&o, {0.75f, 0.75f, 0.75f}, 0.1).Unscaled(false).OnComplete([self] {
         if (self) self->IncreaseNumber();
     }));
-    seq.Append(eng::tween::Scale(&o, eng::Vec3::One(), 0.2)
-                   .Easing(eng::Ease::OutBack)
-                   .Unscaled(false)
-                   .OnComplete([self] {
-                       if (!self) return;
-                       if (GamePlay* g = self->_gamePlay.Get()) g->Rearrange(self.Get());
-                   }));
+    eng::TweenDesc bounce = eng::tween::Scale(&o, eng::Vec3::One(), 0.2).Easing(eng::Ease::OutBack);
+    UIAnimation::Calm(bounce);
+    seq.Append(bounce.Unscaled(false).OnComplete([self] {
+        if (!self) return;
+        if (GamePlay* g = self->_gamePlay.Get()) g->Rearrange(self.Get());
+    }));
     seq.Target(o.ref()).Unscaled(false);
     tweens.Play(std::move(seq));
     return true;

@@ -18,8 +18,9 @@ void Contour::Appear() {
     if (PivotRotation* p = _pivot.Get()) p->Appear();
     eng::GameObject& o = gameObject();
     o.engine().tweens.CancelAll(o.ref());
-    o.engine().tweens.Play(
-        eng::tween::Scale(&o, eng::Vec3::One(), 1.5).Easing(eng::Ease::Spring).Unscaled(false));
+    eng::TweenDesc in = eng::tween::Scale(&o, eng::Vec3::One(), 1.5).Easing(eng::Ease::Spring);
+    UIAnimation::Calm(in);
+    o.engine().tweens.Play(in.Unscaled(false));
 }
 
 void Contour::Disappear(std::function<void()> action) {
@@ -29,15 +30,14 @@ void Contour::Disappear(std::function<void()> action) {
     eng::GameObject& o = gameObject();
     const eng::Ref<HudAnimation> hud = hudAnimation;
     o.engine().tweens.CancelAll(o.ref());
-    o.engine().tweens.Play(eng::tween::Scale(&o, {0, 0, 0}, 0.8)
-                               .Easing(eng::Ease::InBack, 0.9f)
-                               .Unscaled(false)
-                               .OnComplete([hud, action = std::move(action)] {
-                                   if (HudAnimation* h = hud.Get())
-                                       h->Disappear(action);
-                                   else if (action)
-                                       action();  // no HUD to wait for
-                               }));
+    eng::TweenDesc out = eng::tween::Scale(&o, {0, 0, 0}, 0.8).Easing(eng::Ease::InBack, 0.9f);
+    UIAnimation::Calm(out);  // the HUD still leaves after the full 0.8 s
+    o.engine().tweens.Play(out.Unscaled(false).OnComplete([hud, action = std::move(action)] {
+        if (HudAnimation* h = hud.Get())
+            h->Disappear(action);
+        else if (action)
+            action();  // no HUD to wait for
+    }));
 }
 
 void Contour::ContinueGame() {

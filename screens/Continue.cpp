@@ -8,6 +8,7 @@
 #include "play/PivotRotation.h"
 #include "screens/CPProgressBar.h"
 #include "screens/SoundManager.h"
+#include "screens/UIAnimation.h"
 #include "services/GameManager.h"
 
 namespace {
@@ -63,6 +64,7 @@ void Continue::Animate(UIAEvent e) {
         tweens.CancelAll(o->ref());
         eng::TweenDesc d = make(o, to, length);
         d.Delay(delay).Easing(ease).Unscaled();
+        UIAnimation::Calm(d);
         tweens.Play(std::move(d));
     };
     auto scale = [](eng::GameObject* o, float to, double length) {

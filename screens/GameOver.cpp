@@ -10,6 +10,7 @@
 #include "engine/Url.h"
 #include "progress/GameSettings.h"
 #include "progress/LevelXP.h"
+#include "progress/Preferences.h"
 #include "progress/RoundFile.h"
 #include "screens/SoundManager.h"
 #include "services/AdmobManager.h"
@@ -33,6 +34,8 @@ int32_t Award(uint64_t xp) {
 
 void Elastic(eng::TweenDesc& t) {
     t.Easing(eng::Ease::InOutElastic, 1, 0.8f);
+    if (Preferences::Get().reducedMotion()) t.delay = 0;
+    UIAnimation::Calm(t);
 }
 
 bool RewardVideoReady() {
@@ -95,10 +98,9 @@ void GameOver::Open() {
         eng::GameObject& o = w->gameObject();
         engine.tweens.CancelAll(o.ref());
         o.SetLocalScale({1, 0, 1});
-        engine.tweens.Play(eng::tween::Scale(&o, {1, 1, 1}, 0.7)
-                               .Easing(eng::Ease::OutBack)
-                               .Unscaled()
-                               .OnComplete(unfolded));
+        eng::TweenDesc unfold = eng::tween::Scale(&o, {1, 1, 1}, 0.7).Easing(eng::Ease::OutBack);
+        Calm(unfold);
+        engine.tweens.Play(unfold.Unscaled().OnComplete(unfolded));
     } else {
         engine.tweens.DelayedCall(0.7, unfolded, gameObject().ref(), true);
     }
@@ -235,7 +237,9 @@ void GameOver::Disappear(std::function<void()> step) {
         fold.Call([ref = o.ref()] {
             if (eng::GameObject* p = ref.Get()) p->SetLocalScale({1, 1, 1});
         });
-        fold.Append(eng::tween::Scale(&o, {1, 0, 1}, 0.7).Easing(eng::Ease::InBack).Unscaled());
+        eng::TweenDesc shut = eng::tween::Scale(&o, {1, 0, 1}, 0.7).Easing(eng::Ease::InBack);
+        Calm(shut);
+        fold.Append(shut.Unscaled());
     } else {
         fold.Wait(0.7);  // the same pace without a panel to fold
     }

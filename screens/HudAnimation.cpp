@@ -48,6 +48,7 @@ void HudAnimation::PanelAnimation(UIAEvent e, std::function<void()> action) {
     o.SetLocalScale({1, in ? 0.f : 1.f, 1});
     eng::TweenDesc t = eng::tween::Scale(&o, {1, in ? 1.f : 0.f, 1}, 0.8);
     t.Easing(in ? eng::Ease::OutBack : eng::Ease::InBack).Unscaled();
+    Calm(t);  // the board still comes in after the full 0.8 s
     if (action) t.OnComplete(std::move(action));
     o.engine().tweens.Play(std::move(t));
 }
@@ -73,6 +74,7 @@ void HudAnimation::LapsAnimation(UIAEvent e) {
     o.SetLocalScale({1 - to, 1 - to, 1 - to});
     o.engine().tweens.Play(eng::tween::Fade(&o, to, 0.4).Unscaled());
     // The same pop both ways: shrinking, it dips below 0 before it settles.
-    o.engine().tweens.Play(
-        eng::tween::Scale(&o, {to, to, to}, 0.6).Easing(eng::Ease::OutBack).Unscaled());
+    eng::TweenDesc pop = eng::tween::Scale(&o, {to, to, to}, 0.6).Easing(eng::Ease::OutBack);
+    Calm(pop);
+    o.engine().tweens.Play(pop.Unscaled());
 }

@@ -5,7 +5,9 @@
 #include "engine/Engine.h"
 #include "engine/Url.h"
 #include "progress/GameSettings.h"
+#include "progress/Preferences.h"
 #include "screens/ButtonToggle.h"
+#include "screens/OptionSwitch.h"
 #include "screens/SoundManager.h"
 #include "services/Constants.h"
 #include "services/GameManager.h"
@@ -30,6 +32,9 @@ void Settings::Start() {
         if (ButtonToggle* s = sound.Get()) s->IsOn(store->sound());
         if (ButtonToggle* m = music.Get()) m->IsOn(store->music());
     }
+    const Preferences& p = Preferences::Get();
+    if (OptionSwitch* s = palette.Get()) s->IsOn(p.colourBlind());
+    if (OptionSwitch* s = motion.Get()) s->IsOn(p.reducedMotion());
 }
 
 void Settings::Init() {
@@ -70,6 +75,22 @@ void Settings::OnMusic() {
 void Settings::OnCostumerSupport() {
     Tap();
     SendEmail(Constants::COSTUMER_SUPPORT_EMAIL(), "Hi", "");
+}
+
+void Settings::OnPalette() {
+    if (OptionSwitch* s = palette.Get()) {
+        s->Toggle();
+        Preferences::Get().colourBlind(s->isOn);
+    }
+    Tap();
+}
+
+void Settings::OnReducedMotion() {
+    if (OptionSwitch* s = motion.Get()) {
+        s->Toggle();
+        Preferences::Get().reducedMotion(s->isOn);
+    }
+    Tap();
 }
 
 void Settings::SendEmail(const std::string& email, const std::string& subject,

@@ -5,12 +5,16 @@
 #include "screens/UIAnimation.h"
 
 class ButtonToggle;
+class OptionSwitch;
 
-// The main menu's settings panel: sound and music switches and the support mail.
+// The main menu's settings panel: sound and music switches, the colour-blind orbs and
+// reduced motion, the support mail and the controls of the input in use.
 class Settings : public UIAnimation {
   public:
     eng::Ref<ButtonToggle> sound;
     eng::Ref<ButtonToggle> music;
+    eng::Ref<OptionSwitch> palette;  // the colour-blind orbs
+    eng::Ref<OptionSwitch> motion;   // reduced motion
 
     void Start() override;
     void Init() override;
@@ -20,6 +24,8 @@ class Settings : public UIAnimation {
     void OnSound();
     void OnMusic();
     void OnCostumerSupport();
+    void OnPalette();
+    void OnReducedMotion();
 
     static void SendEmail(const std::string& email, const std::string& subject,
                           const std::string& body);

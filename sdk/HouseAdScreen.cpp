@@ -151,6 +151,7 @@ void HouseAdScreen::Build(const HouseAdCreative& c) {
     eng::Image* disc = Picture(root, "Close", {-left - 100, top - 80}, {120, 120}, Disc(),
                                Color::Rgb255(60, 64, 84));
     close_ = disc->gameObject().AddComponent<eng::Button>();
+    close_->focus.isCancel = true;  // Esc closes it once it may be closed
     const eng::Ref<HouseAdScreen> me(this);
     close_->onClick.Subscribe([me] {
         if (HouseAdScreen* s = me.Get()) s->Close();
@@ -264,7 +265,9 @@ void HouseAdScreen::SetBanner(std::function<void()> onClick) {
     auto* img = b->AddComponent<eng::Image>();
     img->sprite = {"banner", Card(), Color::White()};
     img->tint = Darker(c.colour, 0.6f);
-    b->AddComponent<eng::Button>()->onClick.Subscribe([me = eng::Ref<HouseAdScreen>(this)] {
+    auto* button = b->AddComponent<eng::Button>();
+    button->focus.focusable = false;  // the keys stay with the game's own buttons
+    button->onClick.Subscribe([me = eng::Ref<HouseAdScreen>(this)] {
         if (HouseAdScreen* s = me.Get()) s->ClickBanner();
     });
     Picture(b, "Badge", {-410, 40}, {90, 46}, Pill(), kBadge);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes every reader of outside input for a while: the settings file, the configuration and
 # ad settings, the leaderboard, the attribution files, the conversion data, scenarios and
-# the kept round.
+# the kept round and the preferences.
 # Usage: tools/fuzz.sh [seconds per reader] [reader ...]    (default: 60, all of them)
 # Needs clang with libFuzzer. Exits non-zero when a fuzzer finds a fault; the input that
 # did it is left in build-fuzz/<reader>-artifacts/.
@@ -11,7 +11,7 @@ seconds=${1:-60}
 shift || true
 readers=("$@")
 if [[ ${#readers[@]} -eq 0 ]]; then
-    readers=(nrbf constants ads leaderboard attribution conversion scenario round)
+    readers=(nrbf constants ads leaderboard attribution conversion scenario round preferences)
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
@@ -47,6 +47,9 @@ prepare() {
     ads) cp "$root/data/ads.json" "$corpus/shipped.json" ;;
     scenario) cp "$root"/tests/scenarios/*.json "$corpus/" ;;
     round) RINGMERGE_ROUND_SEED=$corpus/kept.json "$build/fuzz_round" -runs=0 >/dev/null 2>&1 || true ;;
+    preferences)
+        seed "$r" all.json '{"palette": "colour-blind", "reducedMotion": true, "window": {"width": 540, "height": 960, "x": 10, "y": 20, "fullscreen": false}}'
+        ;;
     leaderboard)
         seed "$r" two.json '{"leaderboards": {"best": [{"name": "Ada", "score": 90, "date": "2026-12-24T12:00:00.000Z"}], "other": []}}'
         ;;

@@ -66,19 +66,37 @@ struct FramePixels {
     std::vector<uint8_t> bgra;
 };
 
+// Where an input came from: the settings panel lists the controls of the one in use.
+enum class InputDevice { Pointer, Keyboard, Gamepad };
+
 struct InputEvent {
     enum class Type {
         PointerDown,       // pos valid (canvas px)
         PointerUp,         // pos valid
-        KeyFire,           // Space / Enter
-        KeyPause,          // Esc
+        PointerMove,       // pos valid; off the canvas (on the bars) is (-1, -1)
+        KeyFire,           // Space / Enter, gamepad A: fires, or presses the focused button
+        KeyPause,          // P, gamepad Start
+        KeyBack,           // Esc, gamepad B: closes what is open, else as KeyPause
+        Navigate,          // arrows, Tab, D-pad, left stick: nav says where
         ToggleFullscreen,  // F11 / Alt+Enter (handled by the back end itself too)
         FocusLost,
         FocusGained,
+        GamepadRemoved,  // a gamepad in use was unplugged
         Quit,
     };
+    enum class Nav { None, Up, Down, Left, Right, Next, Previous };
     Type type;
     Vec2 pos;
+    Nav nav = Nav::None;
+    InputDevice device = InputDevice::Keyboard;  // for keys and navigation
+};
+
+// Where a window is, to open it there again. Size and position are the windowed ones, also
+// while it is full screen.
+struct WindowPlacement {
+    int width = 0, height = 0;
+    std::optional<int> x, y;
+    bool fullscreen = false;
 };
 
 class Renderer {
@@ -99,6 +117,8 @@ class Renderer {
     // Refresh rate of the display the window is on, in Hz; the loop paces frames by it when
     // presenting does not wait for vsync.
     virtual double RefreshRate() const { return 60; }
+    // The window's placement; nullopt without a window of its own.
+    virtual std::optional<WindowPlacement> Placement() const { return std::nullopt; }
 
     // Frame read-back (gameplay recording). A back end that can read back draws the frame
     // as Render does and copies it into out (reusing its buffer) before presenting it.
@@ -145,6 +165,7 @@ class NullRenderer : public Renderer {
 
 struct SdlRendererOptions {
     int windowW = 540, windowH = 960;
+    std::optional<int> windowX, windowY;  // centred when unset or off every display
     bool fullscreen = false;
     bool offscreen = false;  // SDL's offscreen video driver, for screenshots
     std::string title = "RingMerge";

@@ -54,6 +54,8 @@ class SdlRenderer : public Renderer {
         for (auto& e : textLru_)
             if (e.tex) SDL_DestroyTexture(e.tex);
         for (auto& [id, t] : dynamic_) SDL_DestroyTexture(t);
+        for (auto& [id, pad] : gamepads_) SDL_GameControllerClose(pad.controller);
+        if (padInit_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         CloseFonts();
         if (ttfInit_) TTF_Quit();
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -70,10 +72,16 @@ class SdlRenderer : public Renderer {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (opts.fullscreen && !opts.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        window_ =
-            SDL_CreateWindow(opts.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             std::max(opts.windowW, 1), std::max(opts.windowH, 1), flags);
+        int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+        if (opts.windowX && opts.windowY &&
+            OnSomeDisplay(*opts.windowX, *opts.windowY, opts.windowW, opts.windowH))
+            x = *opts.windowX, y = *opts.windowY;
+        window_ = SDL_CreateWindow(opts.title.c_str(), x, y, std::max(opts.windowW, 1),
+                                   std::max(opts.windowH, 1), flags);
         if (!window_) throw std::runtime_error(std::string("SDL window: ") + SDL_GetError());
+        windowed_.width = std::max(opts.windowW, 1);
+        windowed_.height = std::max(opts.windowH, 1);
+        if (x != int(SDL_WINDOWPOS_CENTERED)) windowed_.x = x, windowed_.y = y;
 
         if (!opts.offscreen)
             renderer_ = SDL_CreateRenderer(window_, -1,
@@ -160,6 +168,13 @@ class SdlRenderer : public Renderer {
     }
 
     void PollEvents(std::vector<InputEvent>& out) override {
+        // Gamepads from the second frame on, so that start-up waits for no device scan.
+        // Those plugged in already arrive as device-added events, like later ones.
+        if (!padTried_ && ++polls_ >= 2) {
+            padTried_ = true;
+            padInit_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+            if (!padInit_) Log::Line(std::string("Gamepads unavailable (") + SDL_GetError() + ")");
+        }
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             switch (ev.type) {
@@ -189,27 +204,51 @@ class SdlRenderer : public Renderer {
                     out.push_back({InputEvent::Type::PointerUp, p});
                     break;
                 }
-                case SDL_KEYDOWN: {
-                    if (ev.key.repeat) break;
-                    const SDL_Keycode k = ev.key.keysym.sym;
-                    const bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
-                    if (k == SDLK_F11 || (enter && (ev.key.keysym.mod & KMOD_ALT))) {
-                        SetFullscreen(!IsFullscreen());
-                        out.push_back({InputEvent::Type::ToggleFullscreen, {}});
-                    } else if (enter || k == SDLK_SPACE) {
-                        out.push_back({InputEvent::Type::KeyFire, {}});
-                    } else if (k == SDLK_ESCAPE || k == SDLK_p) {
-                        out.push_back({InputEvent::Type::KeyPause, {}});
-                    }
+                case SDL_MOUSEMOTION: {
+                    if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+                    Vec2 p;
+                    if (!WindowToCanvas(ev.motion.x, ev.motion.y, p)) p = {-1, -1};
+                    out.push_back({InputEvent::Type::PointerMove, p});
                     break;
                 }
+                case SDL_KEYDOWN:
+                    Key(ev.key, out);
+                    break;
+                case SDL_CONTROLLERDEVICEADDED:
+                    OpenGamepad(ev.cdevice.which);
+                    break;
+                case SDL_CONTROLLERDEVICEREMOVED:
+                    if (CloseGamepad(ev.cdevice.which))
+                        out.push_back({InputEvent::Type::GamepadRemoved, {}});
+                    break;
+                case SDL_CONTROLLERBUTTONDOWN:
+                    GamepadButton(ev.cbutton, out);
+                    break;
+                case SDL_CONTROLLERAXISMOTION:
+                    GamepadAxis(ev.caxis, out);
+                    break;
                 default:
                     break;
             }
         }
     }
 
+    std::optional<WindowPlacement> Placement() const override {
+        WindowPlacement p = windowed_;
+        p.fullscreen = IsFullscreen();
+        if (!p.fullscreen) {
+            int w = 0, h = 0, x = 0, y = 0;
+            SDL_GetWindowSize(window_, &w, &h);
+            SDL_GetWindowPosition(window_, &x, &y);
+            if (w > 0 && h > 0) p.width = w, p.height = h;
+            p.x = x;
+            p.y = y;
+        }
+        return p;
+    }
+
     void SetFullscreen(bool on) override {
+        if (on && !IsFullscreen()) windowed_ = *Placement();  // to come back to, and to keep
         if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
             Log::Line(std::string("Renderer: cannot switch full screen (") + SDL_GetError() + ")");
     }
@@ -252,6 +291,138 @@ class SdlRenderer : public Renderer {
     }
 
   private:
+    // A saved position opens the window there only while its middle is on a display still.
+    static bool OnSomeDisplay(int x, int y, int w, int h) {
+        const SDL_Point mid{x + w / 2, y + h / 2};
+        for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+            SDL_Rect r;
+            if (SDL_GetDisplayBounds(i, &r) == 0 && SDL_PointInRect(&mid, &r)) return true;
+        }
+        return false;
+    }
+
+    static InputEvent Nav(InputEvent::Nav n, InputDevice d) {
+        InputEvent e{InputEvent::Type::Navigate, {}};
+        e.nav = n;
+        e.device = d;
+        return e;
+    }
+    static InputEvent Pad(InputEvent::Type t) {
+        InputEvent e{t, {}};
+        e.device = InputDevice::Gamepad;
+        return e;
+    }
+
+    void Key(const SDL_KeyboardEvent& key, std::vector<InputEvent>& out) {
+        const SDL_Keycode k = key.keysym.sym;
+        using N = InputEvent::Nav;
+        // Held arrows and Tab step on; the other keys act once a press.
+        N nav = N::None;
+        if (k == SDLK_UP) nav = N::Up;
+        if (k == SDLK_DOWN) nav = N::Down;
+        if (k == SDLK_LEFT) nav = N::Left;
+        if (k == SDLK_RIGHT) nav = N::Right;
+        if (k == SDLK_TAB) nav = (key.keysym.mod & KMOD_SHIFT) ? N::Previous : N::Next;
+        if (nav != N::None) {
+            out.push_back(Nav(nav, InputDevice::Keyboard));
+            return;
+        }
+        if (key.repeat) return;
+        const bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
+        if (k == SDLK_F11 || (enter && (key.keysym.mod & KMOD_ALT))) {
+            SetFullscreen(!IsFullscreen());
+            out.push_back({InputEvent::Type::ToggleFullscreen, {}});
+        } else if (enter || k == SDLK_SPACE) {
+            out.push_back({InputEvent::Type::KeyFire, {}});
+        } else if (k == SDLK_ESCAPE) {
+            out.push_back({InputEvent::Type::KeyBack, {}});
+        } else if (k == SDLK_p) {
+            out.push_back({InputEvent::Type::KeyPause, {}});
+        }
+    }
+
+    void OpenGamepad(int deviceIndex) {
+        SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+        if (!c) {
+            Log::Line(std::string("Gamepad: cannot open it (") + SDL_GetError() + ")");
+            return;
+        }
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+        if (gamepads_.count(id)) {
+            SDL_GameControllerClose(c);  // already open: SDL reports the ones at start twice
+            return;
+        }
+        gamepads_[id] = {c, 0, 0};
+        const char* name = SDL_GameControllerName(c);
+        Log::Line("Gamepad connected: " + Log::Quote(name ? name : "unnamed"));
+    }
+
+    bool CloseGamepad(SDL_JoystickID id) {
+        const auto it = gamepads_.find(id);
+        if (it == gamepads_.end()) return false;
+        SDL_GameControllerClose(it->second.controller);
+        gamepads_.erase(it);
+        Log::Line("Gamepad disconnected");
+        return true;
+    }
+
+    void GamepadButton(const SDL_ControllerButtonEvent& b, std::vector<InputEvent>& out) {
+        if (!gamepads_.count(b.which)) return;
+        using N = InputEvent::Nav;
+        switch (b.button) {
+            case SDL_CONTROLLER_BUTTON_A:
+                out.push_back(Pad(InputEvent::Type::KeyFire));
+                break;
+            case SDL_CONTROLLER_BUTTON_B:
+                out.push_back(Pad(InputEvent::Type::KeyBack));
+                break;
+            case SDL_CONTROLLER_BUTTON_START:
+                out.push_back(Pad(InputEvent::Type::KeyPause));
+                break;
+            case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                out.push_back(Nav(N::Up, InputDevice::Gamepad));
+                break;
+            case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                out.push_back(Nav(N::Down, InputDevice::Gamepad));
+                break;
+            case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                out.push_back(Nav(N::Left, InputDevice::Gamepad));
+                break;
+            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                out.push_back(Nav(N::Right, InputDevice::Gamepad));
+                break;
+            case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+                out.push_back(Nav(N::Previous, InputDevice::Gamepad));
+                break;
+            case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+                out.push_back(Nav(N::Next, InputDevice::Gamepad));
+                break;
+            default:
+                break;
+        }
+    }
+
+    // The left stick steps once each time it is pushed past half way; it must come back
+    // near the middle before it steps again.
+    void GamepadAxis(const SDL_ControllerAxisEvent& a, std::vector<InputEvent>& out) {
+        const auto it = gamepads_.find(a.which);
+        if (it == gamepads_.end()) return;
+        if (a.axis != SDL_CONTROLLER_AXIS_LEFTX && a.axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+        int& held = a.axis == SDL_CONTROLLER_AXIS_LEFTX ? it->second.stickX : it->second.stickY;
+        const int v = a.value;
+        if (held != 0) {
+            if (std::abs(v) < 32767 * 3 / 10) held = 0;
+            return;
+        }
+        if (std::abs(v) < 32767 / 2) return;
+        held = v > 0 ? 1 : -1;
+        using N = InputEvent::Nav;
+        // SDL's y axis points down.
+        const N n = a.axis == SDL_CONTROLLER_AXIS_LEFTX ? (v > 0 ? N::Right : N::Left)
+                                                        : (v > 0 ? N::Down : N::Up);
+        out.push_back(Nav(n, InputDevice::Gamepad));
+    }
+
     void Present(const std::vector<DrawCmd>& cmds, Color clear) {
         SDL_RenderPresent(renderer_);
         // Kept so a screenshot can redraw the frame instead of reading back every frame.
@@ -738,6 +909,14 @@ class SdlRenderer : public Renderer {
     SDL_Renderer* renderer_ = nullptr;
     Layout layout_;
     bool pressed_ = false;
+    WindowPlacement windowed_;
+    struct Gamepad {
+        SDL_GameController* controller = nullptr;
+        int stickX = 0, stickY = 0;  // -1, 0, 1: which way the stick is held past half way
+    };
+    std::map<SDL_JoystickID, Gamepad> gamepads_;
+    bool padInit_ = false, padTried_ = false;
+    int polls_ = 0;
 
     std::vector<PictureTextures> pictures_;
     std::unordered_map<PictureId, SDL_Texture*> dynamic_;

@@ -21,6 +21,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/nrbf/Nrbf.h"
 #include "progress/GameSettings.h"
+#include "progress/Preferences.h"
 
 namespace testutil {
 
@@ -89,6 +90,7 @@ class SettingsFixture : public ::testing::Test {
 
     void TearDown() override {
         engine.reset();
+        Preferences::Get().Reset();  // a run of the app may have loaded the folder's
         GameSettings::clock = nullptr;
         GameSettings::writer = nullptr;
         eng::Log::SetSink(previousSink);

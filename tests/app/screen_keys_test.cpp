@@ -1,0 +1,207 @@
+// Every screen by keyboard alone: the focus order of each, and Esc on each overlay.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "app/AppObjects.h"
+#include "app/GameArt.h"
+#include "app/GameScene.h"
+#include "app/LeaderboardScreen.h"
+#include "app/SharingScreen.h"
+#include "progress/Levelingup.h"
+#include "progress/SettingsFixture.h"
+#include "screens/GameOver.h"
+#include "screens/Menu.h"
+#include "screens/Settings.h"
+#include "sdk/HouseAdScreen.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+using Type = eng::InputEvent::Type;
+
+class ScreenKeys : public testutil::SettingsFixture {
+  protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        RegisterScenes(*engine);
+        BuildAdNetworks(*engine, DefaultConstantsPath(), 7, false);  // no ad gets in the way
+        BuildAppObjects(*engine, MakeOrbSprites(), DefaultConstantsPath());
+    }
+    void Run(double seconds) {
+        for (int i = 0; i < int(seconds * 64); ++i) engine->Step(1.0 / 64);
+    }
+    void Key(Type t, eng::InputEvent::Nav nav = eng::InputEvent::Nav::None) {
+        eng::InputEvent ev{t, {}};
+        ev.nav = nav;
+        engine->PushInput(ev);
+        engine->Step(1.0 / 64);
+    }
+    Names Order() {
+        Names out;
+        for (eng::GameObject* o : engine->FocusOrder()) out.push_back(o->name);
+        return out;
+    }
+    std::string Target() {
+        eng::GameObject* o = engine->FocusTarget();
+        return o ? o->name : "";
+    }
+    // Tab from the default all the way round: the order as the player meets it.
+    Names Tabbed() {
+        Key(Type::Navigate, eng::InputEvent::Nav::Next);  // shows the ring
+        Names out{Target()};
+        for (size_t i = 1; i < Order().size(); ++i) {
+            Key(Type::Navigate, eng::InputEvent::Nav::Next);
+            out.push_back(Target());
+        }
+        return out;
+    }
+};
+
+TEST_F(ScreenKeys, EachScreenHasItsFocusOrderAndDefault) {
+    struct Screen {
+        const char* name;
+        std::function<void()> open;
+        Names order;  // the reading order
+        const char* first;
+    };
+    const Screen screens[] = {
+        {"menu",
+         [&] {
+             engine->LoadScene("MainMenu");
+             Run(2.5);
+         },
+         {"Video", "SettingsButton", "Classic", "Infinity", "Leaderboard", "Rate", "MoreGames",
+          "Facebook", "Twitter"},
+         "Classic"},
+        {"settings panel",
+         [&] {
+             engine->FindComponent<Menu>()->OnSettings();
+             Run(1.5);
+         },
+         {"Sound", "Music", "Palette", "Motion", "Support", "Close"},
+         "Sound"},
+        {"pause panel",
+         [&] {
+             engine->LoadScene("GameScene");
+             Run(4);
+             Key(Type::KeyPause);
+             Run(1.5);
+         },
+         {"Resume", "Sound", "Music", "Quit"},
+         "Resume"},
+        {"game over",
+         [&] {
+             engine->LoadScene("GameOver");
+             Run(3);
+         },
+         {"Question", "DoubleXP", "Menu", "Restart", "Leaderboard", "Rate", "Facebook", "Twitter"},
+         "Restart"},
+        {"level help",
+         [&] {
+             engine->FindComponent<GameOver>()->OnQuestion();
+             Run(1.5);
+         },
+         {"Close"},
+         "Close"},
+    };
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(s.name);
+        s.open();
+        EXPECT_EQ(Order(), s.order);
+        EXPECT_EQ(Target(), s.first);
+        Names tabbed = Tabbed();
+        // Tab goes round from the default in reading order.
+        Names expected = s.order;
+        std::rotate(expected.begin(), std::find(expected.begin(), expected.end(), s.first),
+                    expected.end());
+        EXPECT_EQ(tabbed, expected);
+    }
+}
+
+TEST_F(ScreenKeys, RoundKeysStayAsTheyWereWhileNoPanelIsOpen) {
+    engine->LoadScene("GameScene");
+    Run(4);
+    // The pause button is for the pointer: Space and Enter fire, Esc and P pause.
+    EXPECT_TRUE(Order().empty());
+    auto* in = engine->FindComponent<RoundInput>();
+    ASSERT_NE(in, nullptr);
+    Key(Type::KeyBack);
+    EXPECT_TRUE(in->paused());
+    Key(Type::KeyBack);
+    EXPECT_FALSE(in->paused());
+    engine->gamepadRemoved.Invoke();  // an unplugged gamepad pauses, as a lost focus does
+    EXPECT_TRUE(in->paused());
+}
+
+TEST_F(ScreenKeys, EscClosesEachOverlay) {
+    engine->LoadScene("MainMenu");
+    Run(2.5);
+    Key(Type::Navigate, eng::InputEvent::Nav::Up);  // shows the ring on Classic
+    Key(Type::Navigate, eng::InputEvent::Nav::Up);
+    Key(Type::Navigate, eng::InputEvent::Nav::Right);
+    ASSERT_EQ(Target(), "SettingsButton");
+    Key(Type::KeyFire);
+    Run(1.5);
+    ASSERT_EQ(Target(), "Sound");
+    Key(Type::KeyBack);
+    Run(1.5);
+    EXPECT_EQ(engine->FindComponent<Settings>()
+                  ->gameObject()
+                  .GetComponent<eng::WidgetGroup>()
+                  ->blocksInput,
+              false);
+    EXPECT_EQ(Target(), "SettingsButton") << "back where the panel was opened from";
+
+    // The leaderboard.
+    sdk::LeaderboardScreen board;
+    board.boards.push_back({"high", "HIGH SCORES", {}});
+    OpenLeaderboardScreen(*engine, board);
+    engine->Step(1.0 / 64);
+    ASSERT_NE(engine->Find("LeaderboardScreen"), nullptr);
+    Key(Type::KeyBack);
+    engine->Step(1.0 / 64);
+    EXPECT_EQ(engine->Find("LeaderboardScreen"), nullptr);
+
+    // The sharing screen.
+    sdk::Clip clip;
+    clip.path = "/tmp/clip.mp4";
+    int closes = 0;
+    eng::GameObject* sharing = BuildSharingScreen(*engine, {clip, {}, {}, [&] { ++closes; }});
+    engine->Step(1.0 / 64);
+    Key(Type::KeyBack);
+    EXPECT_EQ(closes, 1);
+    engine->Destroy(sharing);
+    engine->Step(1.0 / 64);
+
+    // A house ad, once it may be closed.
+    sdk::HouseAdScreen* ads = sdk::HouseAdScreen::current;
+    ASSERT_NE(ads, nullptr);
+    bool closed = false;
+    sdk::HouseAdPlay ad;
+    ad.length = 5;
+    ad.closableAfter = 1;
+    ad.onClose = [&](const sdk::HouseAdResult&) { closed = true; };
+    ads->Play(ad);
+    engine->Step(1.0 / 64);
+    Key(Type::KeyBack);
+    EXPECT_FALSE(closed) << "not before its close button shows";
+    Run(1);
+    Key(Type::KeyBack);
+    EXPECT_TRUE(closed);
+
+    // The level help on the game-over screen.
+    engine->LoadScene("GameOver");
+    Run(3);
+    engine->FindComponent<GameOver>()->OnQuestion();
+    Run(1.5);
+    ASSERT_EQ(Order(), Names{"Close"});
+    Key(Type::KeyBack);
+    Run(1.5);
+    EXPECT_EQ(Target(), "Restart");
+}
+
+}  // namespace

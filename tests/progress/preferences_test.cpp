@@ -1,0 +1,114 @@
+#include "progress/Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "progress/SettingsFixture.h"
+
+namespace {
+
+class PreferencesFile : public testutil::SettingsFixture {
+  protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        std::filesystem::create_directories(dataDir);
+        path = eng::files::Join(dataDir, Preferences::FileName());
+    }
+    void TearDown() override {
+        Preferences::Get().Reset();
+        SettingsFixture::TearDown();
+    }
+    void Write(const std::string& text) { testutil::WriteBytes(path, {text.begin(), text.end()}); }
+    std::string Read() const {
+        const auto b = testutil::ReadBytes(path);
+        return {b.begin(), b.end()};
+    }
+    std::string path;
+};
+
+TEST_F(PreferencesFile, EveryValueSurvivesTheFile) {
+    using P = Preferences::Values;
+    const P cases[] = {
+        {},
+        {true, false, {}},
+        {false, true, {800, 1200, std::nullopt, std::nullopt, false}},
+        {true, true, {540, 960, -1200, 40, true}},  // a display left of the main one
+    };
+    for (const P& v : cases) {
+        std::string error;
+        const auto back = Preferences::Parse(Preferences::Serialize(v), &error);
+        ASSERT_TRUE(back) << error << "\n" << Preferences::Serialize(v);
+        EXPECT_EQ(*back, v) << Preferences::Serialize(v);
+    }
+    // Keys a later version may add are no harm.
+    EXPECT_TRUE(Preferences::Parse(R"({"palette": "standard", "sparkles": 3})", nullptr));
+}
+
+TEST_F(PreferencesFile, AChangeIsWrittenAtOnceAndReadAtTheNextStart) {
+    Preferences& p = Preferences::Get();
+    p.Load(path);
+    EXPECT_EQ(DataFiles(), std::vector<std::string>{}) << "a first start writes nothing";
+    int changes = 0;
+    p.changed.Subscribe([&] { ++changes; });
+    p.colourBlind(true);
+    p.colourBlind(true);  // no change, no write
+    p.reducedMotion(true);
+    p.window({700, 1000, 10, 20, true});
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(DataFiles(), std::vector<std::string>{"preferences.json"});  // no temporary left
+
+    p.Reset();
+    p.Load(path);
+    EXPECT_TRUE(p.colourBlind());
+    EXPECT_TRUE(p.reducedMotion());
+    EXPECT_EQ(p.window(), (Preferences::Window{700, 1000, 10, 20, true}));
+    EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(PreferencesFile, ADamagedFileIsKeptAsideAndTheDefaultsPlayOn) {
+    struct Case {
+        const char* text;
+        const char* says;  // in the log line
+    };
+    const Case cases[] = {
+        {"", "not valid JSON"},
+        {"{\"palette\": \"colour-blind\"} {}", "not valid JSON"},  // bytes after the value
+        {"[true]", "not a JSON object"},
+        {"{\"palette\": \"pink\"}", "palette"},
+        {"{\"palette\": 1}", "palette"},
+        {"{\"reducedMotion\": 1}", "reducedMotion"},
+        {"{\"window\": {\"width\": 1e400, \"height\": 960}}", "number"},
+        {"{\"window\": {\"width\": 18446744073709551615, \"height\": 960}}", "width"},
+        {"{\"window\": {\"width\": -540, \"height\": 960}}", "width"},
+        {"{\"window\": {\"width\": 540.5, \"height\": 960}}", "width"},
+        {"{\"window\": {\"width\": 540}}", "height"},
+        {"{\"window\": {\"width\": 540, \"height\": 960, \"x\": \"left\"}}", "\"x\""},
+        {"{\"window\": [540, 960]}", "window"},
+        {"{\"palette\": \"\xff\"}", "not valid JSON"},  // not UTF-8
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Write(c.text);
+        logs.clear();
+        Preferences& p = Preferences::Get();
+        p.Load(path);
+        EXPECT_FALSE(p.colourBlind());
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_NE(logs[0].find(c.says), std::string::npos) << logs[0];
+        ++n;
+        const std::string aside = path + ".corrupt-" + std::to_string(n);
+        EXPECT_NE(logs[0].find(aside), std::string::npos) << logs[0];
+        const auto kept = testutil::ReadBytes(aside);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), c.text) << "kept as it was";
+        EXPECT_FALSE(eng::files::Exists(path));
+        // The next change starts a good file again.
+        p.reducedMotion(true);
+        EXPECT_TRUE(Preferences::Parse(Read(), nullptr));
+        eng::files::Remove(path);
+    }
+}
+
+}  // namespace
