@@ -255,9 +255,18 @@ class SdlRenderer : public Renderer {
     }
 
     void SetFullscreen(bool on) override {
-        if (on && !IsFullscreen()) windowed_ = *Placement();  // to come back to, and to keep
-        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        const bool was = IsFullscreen();
+        if (on && !was) windowed_ = *Placement();  // to come back to, and to keep
+        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
             Log::Line(std::string("Renderer: cannot switch full screen (") + SDL_GetError() + ")");
+            return;
+        }
+        // Back in a window: where it was, whatever the window manager makes of it.
+        if (!on && was) {
+            SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+            if (windowed_.x && windowed_.y)
+                SDL_SetWindowPosition(window_, *windowed_.x, *windowed_.y);
+        }
     }
 
     // Streaming textures, replaced in place frame after frame.
