@@ -186,7 +186,8 @@ GameObject* Engine::FocusedObject() {
 void Engine::ReleaseKeyPress() {
     GameObject* o = focus_.keyPressed.Get();
     if (!o || time.unscaledTime < focus_.releaseAt) return;
-    if (auto* b = o->GetComponent<Button>(); b && !press_.widget.Get()) b->pressed = false;
+    // Unless the pointer holds it down by now.
+    if (auto* b = o->GetComponent<Button>(); b && press_.widget.Get() != o) b->pressed = false;
     focus_.keyPressed = {};
 }
 

@@ -73,14 +73,21 @@ class SdlRenderer : public Renderer {
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (opts.fullscreen && !opts.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-        if (opts.windowX && opts.windowY &&
-            OnSomeDisplay(*opts.windowX, *opts.windowY, opts.windowW, opts.windowH))
+        int w = std::max(opts.windowW, 1), h = std::max(opts.windowH, 1);
+        // A size saved on a larger display shrinks, in shape, to fit this one.
+        SDL_Rect usable;
+        if (!opts.offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+            usable.h > 0 && (w > usable.w || h > usable.h)) {
+            const float k = std::min(float(usable.w) / w, float(usable.h) / h);
+            w = std::max(1, int(w * k));
+            h = std::max(1, int(h * k));
+        }
+        if (opts.windowX && opts.windowY && OnSomeDisplay(*opts.windowX, *opts.windowY, w, h))
             x = *opts.windowX, y = *opts.windowY;
-        window_ = SDL_CreateWindow(opts.title.c_str(), x, y, std::max(opts.windowW, 1),
-                                   std::max(opts.windowH, 1), flags);
+        window_ = SDL_CreateWindow(opts.title.c_str(), x, y, w, h, flags);
         if (!window_) throw std::runtime_error(std::string("SDL window: ") + SDL_GetError());
-        windowed_.width = std::max(opts.windowW, 1);
-        windowed_.height = std::max(opts.windowH, 1);
+        windowed_.width = w;
+        windowed_.height = h;
         if (x != int(SDL_WINDOWPOS_CENTERED)) windowed_.x = x, windowed_.y = y;
 
         if (!opts.offscreen)
@@ -248,9 +255,18 @@ class SdlRenderer : public Renderer {
     }
 
     void SetFullscreen(bool on) override {
-        if (on && !IsFullscreen()) windowed_ = *Placement();  // to come back to, and to keep
-        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        const bool was = IsFullscreen();
+        if (on && !was) windowed_ = *Placement();  // to come back to, and to keep
+        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
             Log::Line(std::string("Renderer: cannot switch full screen (") + SDL_GetError() + ")");
+            return;
+        }
+        // Back in a window: where it was, whatever the window manager makes of it.
+        if (!on && was) {
+            SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+            if (windowed_.x && windowed_.y)
+                SDL_SetWindowPosition(window_, *windowed_.x, *windowed_.y);
+        }
     }
 
     // Streaming textures, replaced in place frame after frame.

@@ -205,3 +205,36 @@ TEST_F(ScreenKeys, EscClosesEachOverlay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreenKeys, TheSettingsPanelListsTheControlsOfTheInputInUse) {
+    engine->LoadScene("MainMenu");
+    Run(1);
+    engine->FindComponent<Menu>()->OnSettings();
+    Run(1);
+    eng::Label* heading = engine->Find("Heading")->GetComponent<eng::Label>();
+    eng::Label* keys = engine->Find("Keys")->GetComponent<eng::Label>();
+    EXPECT_EQ(heading->text, "CONTROLS \xC2\xB7 MOUSE");
+    struct Case {
+        eng::InputEvent ev;
+        const char* heading;
+        const char* firstKey;
+    };
+    eng::InputEvent pad{Type::Navigate, {}};
+    pad.nav = eng::InputEvent::Nav::Next;
+    pad.device = eng::InputDevice::Gamepad;
+    const Case cases[] = {
+        {{Type::KeyPause, {}}, "KEYBOARD", "Space, Enter"},
+        {pad, "GAMEPAD", "A"},
+        {{Type::PointerMove, {10, 10}}, "MOUSE", "Click the board"},
+    };
+    for (const Case& c : cases) {
+        engine->PushInput(c.ev);
+        Run(0.1);
+        EXPECT_EQ(heading->text, std::string("CONTROLS \xC2\xB7 ") + c.heading);
+        EXPECT_EQ(keys->text.substr(0, keys->text.find('\n')), c.firstKey);
+    }
+}
+
+}  // namespace
