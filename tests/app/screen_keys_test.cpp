@@ -11,7 +11,10 @@
 #include "app/GameScene.h"
 #include "app/LeaderboardScreen.h"
 #include "app/SharingScreen.h"
+#include "engine/Random.h"
+#include "progress/KeptRound.h"
 #include "progress/Levelingup.h"
+#include "progress/RoundFile.h"
 #include "progress/SettingsFixture.h"
 #include "screens/GameOver.h"
 #include "screens/Menu.h"
@@ -238,3 +241,41 @@ TEST_F(ScreenKeys, TheSettingsPanelListsTheControlsOfTheInputInUse) {
 }
 
 }  // namespace
+
+// With a kept round the menu's focus starts on CONTINUE; a mode chosen by key asks first,
+// and Esc there keeps the round and goes back to the mode.
+TEST_F(ScreenKeys, AKeptRoundLeadsTheMenuAndEscKeepsItWhenAModeAsks) {
+    RoundFile::Enable(true);
+    eng::Random::Seed(3);
+    KeptRound k;
+    k.slots[0] = 8;
+    k.laps = 5.5;
+    k.angle = 180;
+    k.lapsShown = 5;
+    k.orb = 2;
+    k.preview = 4;
+    k.score = 40;
+    k.maxNumber = 3;
+    k.random = eng::Random::State();
+    RoundFile::Keep(k);
+    engine->LoadScene("MainMenu");
+    Run(2.5);
+    EXPECT_EQ(Order(), (Names{"Video", "SettingsButton", "Continue", "Classic", "Infinity",
+                              "Leaderboard", "Rate", "MoreGames", "Facebook", "Twitter"}));
+    EXPECT_EQ(Target(), "Continue");
+    Key(Type::Navigate, eng::InputEvent::Nav::Next);  // shows the ring
+    Key(Type::Navigate, eng::InputEvent::Nav::Next);
+    ASSERT_EQ(Target(), "Classic");
+    Key(Type::KeyFire);
+    Run(1);
+    EXPECT_EQ(Order(), (Names{"NewRoundStart", "NewRoundBack"}));
+    EXPECT_EQ(Target(), "NewRoundStart");
+    Key(Type::KeyBack);
+    Run(1.5);
+    EXPECT_EQ(engine->ActiveScene(), "MainMenu");
+    EXPECT_TRUE(RoundFile::Kept());
+    EXPECT_EQ(Target(), "Classic");
+    RoundFile::Flush();
+    RoundFile::Enable(false);
+    RoundFile::Forget();
+}
