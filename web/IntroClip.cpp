@@ -11,8 +11,8 @@ namespace {
 
 bool IsIntro(const std::string& path) {
     const std::string name = "brindlewick.mp4";
-    return path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(),
-                                                      name) == 0;
+    return path.size() >= name.size() &&
+           path.compare(path.size() - name.size(), name.size(), name) == 0;
 }
 
 }  // namespace

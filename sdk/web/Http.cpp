@@ -1,10 +1,10 @@
+#include "sdk/Http.h"
+
 #include <emscripten/fetch.h>
 
 #include <cctype>
 #include <cstring>
 #include <memory>
-
-#include "sdk/Http.h"
 
 namespace sdk {
 
