@@ -50,12 +50,12 @@ function(ringmerge_web_page)
   target_include_directories(rm_intro_art PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(rm_intro_art PUBLIC rm_game)
 
-  add_executable(ringmerge app/main.cpp web/IntroClip.cpp)
+  add_executable(ringmerge app/main.cpp web/IntroClip.cpp web/TestHook.cpp)
   target_link_libraries(ringmerge PRIVATE rm_app rm_intro_art)
   set(fonts /usr/share/fonts/truetype/dejavu)
   target_link_options(ringmerge PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sFETCH=1 -lidbfs.js
-    -sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency']
+    -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,addRunDependency,removeRunDependency,UTF8ToString
     -sENVIRONMENT=web
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/constants.json@/game/data/constants.json"
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/ads.json@/game/data/ads.json"

@@ -167,7 +167,11 @@ class SdlRenderer : public Renderer {
                     out.push_back({InputEvent::Type::Quit, {}});
                     break;
                 case SDL_WINDOWEVENT:
-                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    // A hidden window (minimised, or a page whose tab is hidden or whose
+                    // phone is locked) counts as one that lost the focus.
+                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                        ev.window.event == SDL_WINDOWEVENT_HIDDEN ||
+                        ev.window.event == SDL_WINDOWEVENT_MINIMIZED)
                         out.push_back({InputEvent::Type::FocusLost, {}});
                     else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
                         out.push_back({InputEvent::Type::FocusGained, {}});
