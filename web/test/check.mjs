@@ -255,6 +255,25 @@ try {
   noErrors(page, "phone");
   await phoneCtx.close();
 
+  // --- a browser that keeps nothing (private mode): the game plays on and says so once ---
+  console.log("storage refused");
+  const privCtx = await browser.createBrowserContext();
+  page = await open(privCtx);
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, "indexedDB", { value: undefined, configurable: true });
+  });
+  await page.goto(url("?nointro=1&nosw=1"));
+  await waitFirstFrame(page);
+  const note = await page.evaluate(() => {
+    const n = document.getElementById("note");
+    return n.style.display === "block" ? n.textContent : "";
+  });
+  check(/progress will not be kept/.test(note), "the page says progress will not be kept: " + note);
+  await page.mouse.click(...(await at(page, CLASSIC)));
+  await waitState(page, (s) => s.scene === "GameScene", 10000, "the game plays on from memory");
+  noErrors(page, "storage refused");
+  await privCtx.close();
+
   // --- the same game, bit for bit ---------------------------------------------------------
   console.log("autoplay against the desktop");
   const autoCtx = await browser.createBrowserContext();
