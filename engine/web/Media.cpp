@@ -24,7 +24,8 @@ bool Mp4Writer::Open(const std::string&, const Settings&, std::string* error) {
     return false;
 }
 
-bool Mp4Writer::Add(const FramePixels&, int64_t, std::string* error) {
+bool Mp4Writer::Add(const FramePixels&, int64_t index, std::string* error) {
+    lastPts_ = index;
     if (error) *error = kNone;
     return false;
 }
