@@ -12,9 +12,9 @@
 #include <string>
 #include <system_error>
 
-namespace std {
+namespace ringmerge_compat {
 
-inline to_chars_result to_chars(char* first, char* last, double v) {
+inline std::string ShortestText(double v) {
     std::string out;
     if (std::isnan(v)) {
         out = std::signbit(v) ? "-nan" : "nan";
@@ -39,7 +39,7 @@ inline to_chars_result to_chars(char* first, char* last, double v) {
         while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
         std::string sci = digits.substr(0, 1);
         if (digits.size() > 1) sci += "." + digits.substr(1);
-        char e[8];
+        char e[16];
         std::snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
         sci += e;
         std::string fixed;
@@ -54,10 +54,21 @@ inline to_chars_result to_chars(char* first, char* last, double v) {
         }
         out = (negative ? "-" : "") + (fixed.size() <= sci.size() ? fixed : sci);
     }
+    return out;
+}
+
+}  // namespace ringmerge_compat
+
+#if defined(__EMSCRIPTEN__) && !defined(RINGMERGE_COMPAT_NO_STD)
+namespace std {
+
+inline to_chars_result to_chars(char* first, char* last, double v) {
+    const std::string out = ringmerge_compat::ShortestText(v);
     if (size_t(last - first) < out.size()) return {last, errc::value_too_large};
     std::memcpy(first, out.data(), out.size());
     return {first + out.size(), errc{}};
 }
 
 }  // namespace std
+#endif
 #endif
