@@ -24,11 +24,15 @@ function figure(what) { console.log("  figure " + what); }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // --- the server: started here, so the offline check can stop it --------------------------
+// It serves a copy of the page, so that a new build can be put in its place.
+const served = fs.mkdtempSync(path.join(os.tmpdir(), "ringmerge-page-"));
+for (const f of fs.readdirSync(pageDir))
+  if (!f.startsWith(".")) fs.cpSync(path.join(pageDir, f), path.join(served, f), { recursive: true });
 let server = null, port = 0;
 async function startServer() {
   const ready = path.join(os.tmpdir(), "ringmerge-web-port-" + process.pid);
   fs.rmSync(ready, { force: true });
-  server = spawn("python3", [process.env.SERVE, pageDir, String(port), "--ready-file", ready],
+  server = spawn("python3", [process.env.SERVE, served, String(port), "--ready-file", ready],
                  { stdio: "inherit" });
   for (let i = 0; i < 100 && !fs.existsSync(ready); ++i) await sleep(50);
   port = Number(fs.readFileSync(ready, "utf8"));
@@ -269,6 +273,7 @@ try {
     return n.style.display === "block" ? n.textContent : "";
   });
   check(/progress will not be kept/.test(note), "the page says progress will not be kept: " + note);
+  await sleep(2500);  // the menu's entrance
   await page.mouse.click(...(await at(page, CLASSIC)));
   await waitState(page, (s) => s.scene === "GameScene", 10000, "the game plays on from memory");
   noErrors(page, "storage refused");
@@ -297,10 +302,10 @@ try {
 
   // --- figures ------------------------------------------------------------------------------
   console.log("figures");
-  const build = fs.readdirSync(pageDir).find((f) => f.startsWith("b-"));
+  const build = fs.readdirSync(served).find((f) => f.startsWith("b-"));
   let raw = 0, gz = 0;
   for (const f of ["index.html", `${build}/ringmerge.js`, `${build}/ringmerge.wasm`, `${build}/ringmerge.data`]) {
-    const bytes = fs.readFileSync(path.join(pageDir, f));
+    const bytes = fs.readFileSync(path.join(served, f));
     raw += bytes.length;
     gz += zlib.gzipSync(bytes, { level: 9 }).length;
     figure(`${f}: ${(bytes.length / 1e6).toFixed(2)} MB, ${(zlib.gzipSync(bytes, { level: 9 }).length / 1e6).toFixed(2)} MB gzip`);
@@ -356,11 +361,38 @@ try {
   noErrors(page, "watched round");
   await fpsCtx.close();
 
-  // --- offline: the server is gone, the page still opens from its cache -------------------
-  console.log("offline");
+  // --- a new build: played at the next visit, its files alone ------------------------------
+  console.log("a new build");
   page = await open(ctx);
   await page.goto(url("?nointro=1"));
   await waitFirstFrame(page);
+  const oldBuild = fs.readdirSync(served).find((f) => f.startsWith("b-"));
+  const newBuild = oldBuild + "n";
+  fs.renameSync(path.join(served, oldBuild), path.join(served, newBuild));
+  for (const f of ["index.html", "sw.js"]) {
+    const p = path.join(served, f);
+    fs.writeFileSync(p, fs.readFileSync(p, "utf8").split(oldBuild).join(newBuild));
+  }
+  await page.reload();
+  await waitFirstFrame(page);
+  let swap = null;
+  for (let i = 0; i < 100; ++i) {
+    swap = await page.evaluate(async () => ({
+      caches: (await caches.keys()).filter((k) => k.startsWith("ringmerge-")),
+      loaded: performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname)
+        .filter((p) => /\/b-[^/]+\//.test(p)),
+    }));
+    if (swap.caches.length === 1 && swap.caches[0] === "ringmerge-" + newBuild) break;
+    await sleep(200);
+  }
+  check(swap.caches.length === 1 && swap.caches[0] === "ringmerge-" + newBuild,
+        "the next visit caches the new build in place of the old: " + swap.caches.join(", "));
+  check(swap.loaded.length >= 3 && swap.loaded.every((p) => p.startsWith("/" + newBuild + "/")),
+        "and loads only the new build's files: " + swap.loaded.join(", "));
+  noErrors(page, "new build");
+
+  // --- offline: the server is gone, the page still opens from its cache -------------------
+  console.log("offline");
   await stopServer();
   await page.reload();
   await waitFirstFrame(page);
@@ -373,6 +405,7 @@ try {
   await browser.close();
   await stopServer();
   fs.rmSync(profile, { recursive: true, force: true });
+  fs.rmSync(served, { recursive: true, force: true });
 }
 console.log(failures ? `web checks: ${failures} failed` : "web checks passed");
 process.exit(failures ? 1 : 0);
