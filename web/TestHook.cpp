@@ -27,6 +27,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringmerge_state() {
         eng::Engine& e = eng::Engine::Current();
         j["scene"] = e.ActiveScene();
         j["gameTime"] = e.time.time;
+        j["timeScale"] = e.time.timeScale;
+        j["held"] = e.gameTimeHeld();
+        j["frames"] = e.time.frameCount;
         if (GameSettings::settings) {
             j["score"] = GameSettings::settings->currscore;
             j["playcount"] = GameSettings::settings->playcount();

@@ -50,7 +50,7 @@ const url = (q = "") => `http://127.0.0.1:${port}/${q}`;
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "ringmerge-chromium-"));
 const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
               "--disable-component-update", "--disable-sync", "--use-angle=swiftshader",
-              "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required"];
+              "--enable-unsafe-swiftshader"];
 if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // root has no sandbox
 const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM, headless: true, userDataDir: profile, args,
@@ -175,13 +175,19 @@ try {
   console.log("desktop viewport");
   const ctx = browser.defaultBrowserContext();
   let page = await open(ctx);
-  await page.goto(url("?nointro=1"));
+  // With this seed the pause panel's resume brings a video ad, which must play through
+  // after the page was hidden and shown again.
+  await page.goto(url("?nointro=1&seed=2"));
   await waitFirstFrame(page);
   await sleep(2500);  // the menu's entrance
   await checkMenu(page, "desktop-menu.png", "desktop");
 
+  const soundState = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ?
+                                             Module.SDL2.audioContext.state : "none");
+  const before = await soundState();
   await page.mouse.click(...(await at(page, CLASSIC)));
   await waitState(page, (s) => s.scene === "GameScene", 10000, "a click on CLASSIC starts a round");
+  check((await soundState()) === "running", `sound runs after the first click (before it: ${before})`);
   await fireUntilShot(page, () => page.keyboard.press("Space"), "Space fires an orb");
   await look(page, "desktop-round.png", []);
 
