@@ -38,6 +38,7 @@ if [ ! -f "$desk/build.ninja" ]; then
     cmake -S . -B "$desk" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGMERGE_TESTS=OFF
 fi
 cmake --build "$desk" --target ringmerge
+desk=$(cd "$desk" && pwd)
 lines=$(mktemp)
 play=$(mktemp -d)
 trap 'rm -rf "$lines" "$play"' EXIT
@@ -45,5 +46,5 @@ trap 'rm -rf "$lines" "$play"' EXIT
 
 echo "web: checking the page in $("$chromium" --version 2>/dev/null | head -1)"
 CHROMIUM="$chromium" PUPPETEER="$node_dir/node_modules/puppeteer-core" \
-    SERVE="$root/tools/web-serve.py" \
+    SERVE="$root/tools/web-serve.py" DESKTOP="$desk/ringmerge" \
     node web/test/check.mjs "$root/build-web" "$lines" "$root/build-web/.build/shots"

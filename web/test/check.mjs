@@ -1,8 +1,8 @@
 // The page's checks in a real browser (headless Chromium through its DevTools protocol).
 // Usage: node check.mjs PAGE_FOLDER DESKTOP_AUTOPLAY_LINES SHOTS_FOLDER
 // Environment: CHROMIUM (the browser), PUPPETEER (puppeteer-core's folder), SERVE (the
-// static server script). Prints figures; fails (exit 1) on the first broken check.
-import { spawn } from "node:child_process";
+// static server script), DESKTOP (the desktop game of the same tree). Prints figures; fails (exit 1) on the first broken check.
+import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -215,6 +215,16 @@ try {
                                "the round ends on the game over screen and counts");
   await sleep(2500);  // the level bar fills
   await look(page, "desktop-gameover.png", []);
+  // The page's settings file is the desktop's: the desktop game reads it as its own.
+  const dat = await page.evaluate(() => Array.from(FS.readFile("/ringmerge/settings.dat")));
+  const deskDir = fs.mkdtempSync(path.join(os.tmpdir(), "ringmerge-settings-"));
+  fs.writeFileSync(path.join(deskDir, "settings.dat"), Buffer.from(dat));
+  const printed = spawnSync(process.env.DESKTOP, ["--print-settings", "--data-dir", deskDir],
+                            { encoding: "utf8" });
+  fs.rmSync(deskDir, { recursive: true, force: true });
+  const count = /"playcount": (\d+)/.exec(printed.stdout || "");
+  check(printed.status === 0 && count && Number(count[1]) === over.playcount,
+        `the desktop game reads the page's settings.dat (play count ${count ? count[1] : "?"})`);
   noErrors(page, "desktop");
   await page.reload();
   await waitFirstFrame(page);
