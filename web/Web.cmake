@@ -50,7 +50,7 @@ function(ringmerge_web_page)
   target_include_directories(rm_intro_art PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(rm_intro_art PUBLIC rm_game)
 
-  add_executable(ringmerge app/main.cpp web/IntroClip.cpp web/TestHook.cpp)
+  add_executable(ringmerge app/main.cpp web/IntroClip.cpp web/TestHook.cpp web/PageRecorder.cpp)
   target_link_libraries(ringmerge PRIVATE rm_app rm_intro_art)
   set(fonts /usr/share/fonts/truetype/dejavu)
   target_link_options(ringmerge PRIVATE
