@@ -275,6 +275,35 @@ try {
   noErrors(page, "phone");
   await phoneCtx.close();
 
+  // --- recording: a second round at the best score is recorded by the browser --------------
+  console.log("recording");
+  const recCtx = await browser.createBrowserContext();
+  page = await open(recCtx);
+  await page.goto(url("?nointro=1&nosw=1&seed=3"));
+  await waitFirstFrame(page);
+  await sleep(2500);
+  await page.mouse.click(...(await at(page, [65, 65])));  // the menu's video switch
+  await sleep(500);
+  await page.mouse.click(...(await at(page, CLASSIC)));
+  // A first round left alone scores nothing, so the next one is at the best score at once.
+  await waitState(page, (s) => s.scene === "GameOver", 90000, "a round left alone ends");
+  await sleep(3000);
+  await page.mouse.click(...(await at(page, [270, 740])));  // play again
+  await waitState(page, (s) => s.scene === "GameScene", 10000, "a second round starts");
+  for (let i = 0; i < 400 && (await state(page)).scene === "GameScene"; ++i) {
+    await page.keyboard.press("Space");
+    await sleep(250);
+  }
+  await page.waitForFunction(() => Module.ringmergeClip, { timeout: 30000, polling: 200 })
+    .catch(() => {});
+  const clip = await page.evaluate(() => Module.ringmergeClip || null);
+  check(clip && clip.size > 10000 && /^video\/(mp4|webm)/.test(clip.type),
+        "the round is recorded by the browser: " + JSON.stringify(clip));
+  await sleep(2000);
+  await look(page, "desktop-sharing.png", []);
+  noErrors(page, "recording");
+  await recCtx.close();
+
   // --- a browser that keeps nothing (private mode): the game plays on and says so once ---
   console.log("storage refused");
   const privCtx = await browser.createBrowserContext();
