@@ -18,6 +18,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".data": "application/octet-stream",
     }
 
+    def send_head(self):
+        # The build's own folders (.build) are not part of the page.
+        if any(part.startswith(".") for part in self.path.split("?")[0].split("/")):
+            self.send_error(404)
+            return None
+        return super().send_head()
+
     def end_headers(self):
         self.send_header("Cache-Control", "no-cache")
         super().end_headers()
