@@ -1,13 +1,11 @@
 #include "app/App.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "app/AppObjects.h"
@@ -26,6 +24,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Random.h"
+#include "engine/RunLoop.h"
 #include "engine/audio/Audio.h"
 #include "engine/media/VideoPlayer.h"
 #include "play/RoundKeeper.h"
@@ -70,40 +69,15 @@ int RunLoop(eng::Engine& e, const Options& o, Autoplay* bot) {
         eng::Log::Line("Screenshot written to " + eng::Log::Quote(o.screenshot, PATH_MAX));
         return 0;
     }
-    if (o.headless) {
-        for (long f = 0; (o.frames < 0 || f < o.frames) && !e.quitRequested; ++f) {
-            e.Step(kHeadlessDt);
-            if (bot) {
-                bot->AfterStep();
-                if (bot->done()) break;
-            }
-        }
-        return 0;
-    }
-    using Clock = std::chrono::steady_clock;
-    const auto frame =
-        std::chrono::duration<double>(1.0 / std::clamp(e.renderer()->RefreshRate(), 30.0, 360.0));
-    auto last = Clock::now();
-    bool presented = false;
-    while (!e.quitRequested) {
-        const auto now = Clock::now();
-        // Clamped so a stall (window drag, debugger) does not jump the game.
-        const double dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, 0.1);
-        last = now;
-        e.Step(dt);  // presenting waits for vsync where the driver has it
-        if (bot) {
-            bot->AfterStep();
-            if (bot->done()) break;
-        }
-        if (!presented) {
-            presented = true;
-            eng::Log::Line("First frame presented");  // bench/startup.sh times start-up to this
-        }
-        // Without vsync (software or virtual displays) pace to the refresh rate, so an idle
-        // game does not spin a core.
-        const auto spent = Clock::now() - now;
-        if (spent < frame) std::this_thread::sleep_for(frame - spent);
-    }
+    const eng::AfterStep after = [bot] {
+        if (!bot) return true;
+        bot->AfterStep();
+        return !bot->done();
+    };
+    if (o.headless)
+        eng::RunExactSteps(e, kHeadlessDt, o.frames, after);
+    else
+        eng::RunRealTime(e, after);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "board/GameLevel.h"
 #include "engine/Components.h"
 #include "engine/Engine.h"
+#include "engine/Random.h"
 #include "play/CircleColor.h"
 #include "play/GamePlay.h"
 #include "play/PivotRotation.h"
@@ -128,7 +129,7 @@ void Autoplay::Round() {
     const double now = e_.time.time;
     if (aimSince_ < 0) {
         aimSince_ = now;
-        patience_ = std::uniform_real_distribution<double>(0.3, 1.8)(rng_);
+        patience_ = eng::UniformReal(rng_, 0.3, 1.8);
     }
     if (round_.mode == "Infinity" && round_.shots >= kInfinityShots) {
         // The launcher turns again: the last cascade is over. End as a round ends.

@@ -114,10 +114,10 @@ void HouseAdScreen::Play(HouseAdPlay ad) {
         queue_.push_back(std::move(ad));
         return;
     }
-    Start(std::move(ad));
+    Begin(std::move(ad));
 }
 
-void HouseAdScreen::Start(HouseAdPlay ad) {
+void HouseAdScreen::Begin(HouseAdPlay ad) {
     eng::Engine& e = gameObject().engine();
     showing_ = true;
     ad_ = std::move(ad);
@@ -250,7 +250,7 @@ void HouseAdScreen::Finish(bool completed) {
     if (!showing_ && !queue_.empty()) {
         HouseAdPlay next = std::move(queue_.front());
         queue_.pop_front();
-        Start(std::move(next));
+        Begin(std::move(next));
     }
 }
 

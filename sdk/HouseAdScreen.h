@@ -68,7 +68,7 @@ class HouseAdScreen : public eng::Component {
     static HouseAdScreen* current;
 
   private:
-    void Start(HouseAdPlay ad);
+    void Begin(HouseAdPlay ad);  // not Start: that is the engine's call
     void Build(const HouseAdCreative& c);
     void Refresh();
     void Finish(bool completed);

@@ -10,6 +10,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Object.h"
+#include "engine/Random.h"
 #include "sdk/HouseAdScreen.h"
 #include "sdk/HouseAdsConfig.h"
 #include "sdk/MobileAds.h"
@@ -21,7 +22,7 @@ namespace sdk {
 class FillDraw {
   public:
     void Seed(uint64_t s) { gen_.seed(s); }
-    bool Draw(double fill) { return std::uniform_real_distribution<double>(0, 1)(gen_) < fill; }
+    bool Draw(double fill) { return eng::UniformReal(gen_, 0.0, 1.0) < fill; }
 
   private:
     std::mt19937_64 gen_;

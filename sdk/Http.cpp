@@ -71,6 +71,10 @@ std::string GetUrl(const std::string& base, const std::string& path, const std::
     return whole + path + "?" + Escape(key) + "=" + Escape(value);
 }
 
+std::shared_ptr<HttpClient> MakeHttpClient(std::function<void(std::function<void()>)> post) {
+    return std::make_shared<CurlHttpClient>(std::move(post));
+}
+
 CurlHttpClient::CurlHttpClient(Poster post, long timeoutMs)
     : post_(std::move(post)), timeoutMs_(timeoutMs) {
     GlobalInit();

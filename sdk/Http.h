@@ -53,6 +53,10 @@ class CurlHttpClient : public HttpClient {
     std::thread worker_;
 };
 
+// The platform's client (libcurl here, the browser's fetch in a page), handing its results
+// to post as CurlHttpClient does.
+std::shared_ptr<HttpClient> MakeHttpClient(std::function<void(std::function<void()>)> post);
+
 // base (an http or https address without query or fragment) + "/" + path + "?" + key + "="
 // + value, with key and value percent-encoded by libcurl. Empty with error set when base is
 // not such an address.

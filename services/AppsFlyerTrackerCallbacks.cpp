@@ -16,8 +16,7 @@ void AppsFlyerTrackerCallbacks::Awake() {
     if (!http) {
         eng::Engine& e = gameObject().engine();
         // Freed with this component, which the engine ends before its own queue.
-        http = std::make_shared<sdk::CurlHttpClient>(
-            [&e](std::function<void()> fn) { e.Post(std::move(fn)); });
+        http = sdk::MakeHttpClient([&e](std::function<void()> fn) { e.Post(std::move(fn)); });
     }
 }
 

@@ -206,7 +206,7 @@ class UnopenedAudioDevice : public NullAudioDevice {
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> CreateAudioDevice() {
+std::unique_ptr<AudioDevice> OpenSdlAudioDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
         Log::Line(std::string("Audio: no audio device (") + SDL_GetError() + "), sound is off");
         return std::make_unique<NullAudioDevice>();

@@ -74,7 +74,11 @@ class NullAudioDevice : public AudioDevice {
     void Record(const char* op, const Source& src);
 };
 
-// Opens SDL_mixer; on failure logs one line and returns a NullAudioDevice.
+// Opens SDL_mixer now; on failure logs one line and returns a NullAudioDevice.
+std::unique_ptr<AudioDevice> OpenSdlAudioDevice();
+
+// The platform's device: SDL_mixer, opened now on the desktop; in a browser, which lets a
+// page sound only after the player's first touch, a device that opens it then.
 std::unique_ptr<AudioDevice> CreateAudioDevice();
 
 // The game's clips, synthesised by the build: "tap", "move", "combo", "background_music".

@@ -189,9 +189,16 @@ class SdlRenderer : public Renderer {
                     out.push_back({InputEvent::Type::Quit, {}});
                     break;
                 case SDL_WINDOWEVENT:
-                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    // A hidden window (minimised, or a page whose tab is hidden or whose
+                    // phone is locked) counts as one that lost the focus, and showing it
+                    // again as getting it back.
+                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                        ev.window.event == SDL_WINDOWEVENT_HIDDEN ||
+                        ev.window.event == SDL_WINDOWEVENT_MINIMIZED)
                         out.push_back({InputEvent::Type::FocusLost, {}});
-                    else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                    else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                             ev.window.event == SDL_WINDOWEVENT_SHOWN ||
+                             ev.window.event == SDL_WINDOWEVENT_RESTORED)
                         out.push_back({InputEvent::Type::FocusGained, {}});
                     break;
                 case SDL_MOUSEBUTTONDOWN: {

@@ -1,0 +1,22 @@
+#pragma once
+// How a run drives the engine's steps: the one place where the desktop and the browser
+// differ in shape (a loop that owns the thread against a callback per browser frame).
+#include <functional>
+
+namespace eng {
+
+class Engine;
+
+// Called after every step; false ends the run.
+using AfterStep = std::function<bool()>;
+
+// Steps of exactly dt, as fast as the platform allows, until frames steps (frames < 0: no
+// limit), a quit request or after says stop. Rendering and results do not depend on the
+// machine's speed. In a browser, as many steps run per browser frame as keep the page
+// responsive, and the call never returns: the caller's objects live on with the page.
+void RunExactSteps(Engine& e, double dt, long frames, const AfterStep& after);
+
+// Real-time frames paced to the display until a quit request or after says stop.
+void RunRealTime(Engine& e, const AfterStep& after);
+
+}  // namespace eng

@@ -1,0 +1,100 @@
+#include "sdk/Http.h"
+
+#include <emscripten/fetch.h>
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+namespace sdk {
+
+namespace {
+
+// As libcurl escapes: everything but letters, digits and "-._~".
+std::string Escape(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The browser's fetch; it never blocks the page, so no worker is needed.
+class FetchHttpClient : public HttpClient {
+  public:
+    using Poster = std::function<void(std::function<void()>)>;
+    explicit FetchHttpClient(Poster post) : post_(std::move(post)) {}
+    ~FetchHttpClient() override { *alive_ = false; }  // answers still on their way are dropped
+
+    void Get(const std::string& url, Done done) override {
+        emscripten_fetch_attr_t attr;
+        emscripten_fetch_attr_init(&attr);
+        std::strcpy(attr.requestMethod, "GET");
+        attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+        attr.timeoutMSecs = 10000;
+        attr.userData = new Pending{alive_, post_, std::move(done)};
+        attr.onsuccess = &Finished;
+        attr.onerror = &Finished;
+        emscripten_fetch(&attr, url.c_str());
+    }
+
+  private:
+    struct Pending {
+        std::shared_ptr<bool> alive;
+        Poster post;
+        Done done;
+    };
+    static void Finished(emscripten_fetch_t* f) {
+        std::unique_ptr<Pending> p(static_cast<Pending*>(f->userData));
+        HttpResult r;
+        r.status = f->status;
+        if (f->status == 0) r.error = f->statusText[0] ? f->statusText : "the request failed";
+        emscripten_fetch_close(f);
+        if (*p->alive && p->done) p->post([done = std::move(p->done), r] { done(r); });
+    }
+
+    Poster post_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+bool StartsWithNoCase(const std::string& s, const char* prefix) {
+    for (size_t i = 0; prefix[i]; ++i)
+        if (i >= s.size() || std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<HttpClient> MakeHttpClient(std::function<void(std::function<void()>)> post) {
+    return std::make_shared<FetchHttpClient>(std::move(post));
+}
+
+std::string GetUrl(const std::string& base, const std::string& path, const std::string& key,
+                   const std::string& value, std::string* error) {
+    auto fail = [&](const char* why) {
+        if (error) *error = why;
+        return std::string();
+    };
+    const bool http = StartsWithNoCase(base, "http://"), https = StartsWithNoCase(base, "https://");
+    if (!http && !https) return fail("not an http or https address");
+    const size_t hostAt = http ? 7 : 8;
+    if (base.size() == hostAt || base[hostAt] == '/') return fail("not a URL");
+    // The base picks the server and folder only; the request's own query is added here.
+    if (base.find_first_of("?#") != std::string::npos)
+        return fail("the address holds a query or a fragment");
+    for (unsigned char c : base)
+        if (c <= ' ' || c >= 0x7f) return fail("not a URL");
+    std::string whole = base;
+    if (whole.back() != '/') whole += '/';
+    return whole + path + "?" + Escape(key) + "=" + Escape(value);
+}
+
+}  // namespace sdk
