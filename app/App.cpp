@@ -153,7 +153,7 @@ int RunApp(int argc, char** argv) {
             ro.windowH = o.windowH;
             renderer = eng::CreateSdlRenderer(ro);
         } else if (o.headless || !o.scenario.empty()) {  // a scenario prints, it shows nothing
-            renderer = std::make_unique<eng::NullRenderer>();
+            renderer = std::make_unique<eng::NullRenderer>(eng::Vec2{1080, 1920}, false);
         } else {
             eng::SdlRendererOptions ro;
             ro.windowW = o.windowW;

@@ -258,18 +258,22 @@ void Engine::Step(double dt) {
     for (Component* c : starting) {
         if (!c->owner_->alive_) continue;
         c->started_ = true;
+        ++c->owner_->updaters_;
         c->Start();
     }
 
     // Updates: a snapshot, so components created now first update next frame.
     std::vector<Component*> updating;
     for (auto& o : objects_) {
-        if (!o->alive_ || !o->activeInHierarchy()) continue;
+        if (o->updaters_ == 0 || !o->alive_ || !o->activeInHierarchy()) continue;
         for (auto& c : o->components_)
-            if (c->started_) updating.push_back(c.get());
+            if (c->started_ && !c->noUpdate_) updating.push_back(c.get());
     }
     for (Component* c : updating)
-        if (c->owner_->alive_ && c->started_) c->Update();
+        if (c->owner_->alive_ && c->started_) {
+            c->Update();
+            if (c->noUpdate_) --c->owner_->updaters_;
+        }
 
     tweens.Step(time.deltaTime, time.unscaledDeltaTime);
     FlushDestroyed();
@@ -278,6 +282,7 @@ void Engine::Step(double dt) {
 }
 
 void Engine::RenderFrame(double dt) {
+    if (!renderer_->DrawsFrames()) return;
     Capture& c = capture_;
     if (c.tap) {
         c.time = c.time < 0 ? 0 : c.time + dt;

@@ -15,6 +15,7 @@
 namespace eng {
 
 class Camera;
+class WorldDrawable;
 
 struct Time {
     double timeScale = 1;
@@ -137,8 +138,9 @@ class Engine {
     void Register(GameObject* o);
     void RunAwake(Component* c);
     void ProcessInput();
-    // Widget trees back to front: by their CanvasLayer order, then by age.
-    static void SortRoots(std::vector<GameObject*>& roots);
+    // Widget trees back to front: by their CanvasLayer order, then by age. Sorted again only
+    // when the roots or their orders have changed since the last call.
+    const std::vector<GameObject*>& SortedRoots();
     void FlushDestroyed();
     void DoSceneLoad();
     void RenderFrame(double dt);
@@ -173,6 +175,21 @@ class Engine {
         int64_t last = -1;
         FramePixels pixels;
     } capture_;
+    struct RootKey {
+        GameObject* root;
+        int order;
+        uint64_t seq;
+        friend bool operator==(const RootKey&, const RootKey&) = default;
+    };
+    std::vector<RootKey> rootKeys_, rootKeysScratch_;
+    std::vector<GameObject*> sortedRoots_;
+    struct DrawItem {
+        int layer, order;
+        uint64_t seq;
+        WorldDrawable* d;
+        friend bool operator==(const DrawItem&, const DrawItem&) = default;
+    };
+    std::vector<DrawItem> drawItems_, drawItemsScratch_, drawItemsSorted_;
     struct PressState {
         ObjectRef widget;  // the pressed button or toggle
         bool world = false;

@@ -88,6 +88,8 @@ class Renderer {
     virtual Vec2 CanvasSize() const = 0;
     // Draw one frame: commands are already in back-to-front order.
     virtual void Render(const std::vector<DrawCmd>& cmds, Color clear) = 0;
+    // False when frames go nowhere: the engine then builds no draw commands at all.
+    virtual bool DrawsFrames() const { return true; }
     // Writes the last rendered frame as PNG; false with a log line on failure.
     virtual bool SaveScreenshot(const std::string& path) = 0;
     virtual void PollEvents(std::vector<InputEvent>& out) = 0;
@@ -112,11 +114,13 @@ class Renderer {
     }
 };
 
-// Records frames; no window. Used by tests and --headless.
+// Records frames; no window. Used by tests and, recording nothing, by --headless.
 class NullRenderer : public Renderer {
   public:
-    explicit NullRenderer(Vec2 canvas = {1080, 1920}) : canvas_(canvas) {}
+    explicit NullRenderer(Vec2 canvas = {1080, 1920}, bool recordFrames = true)
+        : canvas_(canvas), recordFrames_(recordFrames) {}
     Vec2 CanvasSize() const override { return canvas_; }
+    bool DrawsFrames() const override { return recordFrames_; }
     void Render(const std::vector<DrawCmd>& cmds, Color) override {
         lastFrame = cmds;
         ++frames;
@@ -140,6 +144,7 @@ class NullRenderer : public Renderer {
 
   private:
     Vec2 canvas_;
+    bool recordFrames_;
     bool fullscreen_ = false;
 };
 
