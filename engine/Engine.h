@@ -142,6 +142,7 @@ class Engine {
     // when the roots or their orders have changed since the last call.
     const std::vector<GameObject*>& SortedRoots();
     void FlushDestroyed();
+    void AddUpdater(GameObject* o);
     void DoSceneLoad();
     void RenderFrame(double dt);
 
@@ -156,6 +157,8 @@ class Engine {
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     std::vector<GameObject*> dead_;
+    // Objects with a started component that may update, by age; the step visits only these.
+    std::vector<GameObject*> updaterObjects_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> pendingAwake_;
     int buildDepth_ = 0;
