@@ -26,6 +26,7 @@ enum class TextAlign { Left, Center, Right };
 // A canvas rectangle (px) that a command is cut to: what lies outside it is not drawn.
 struct ClipRect {
     Vec2 min, max;
+    friend bool operator==(const ClipRect&, const ClipRect&) = default;
 };
 
 struct QuadCmd {
@@ -36,6 +37,7 @@ struct QuadCmd {
     Color tint;
     float fill = 1;  // horizontal fill from the left, 0..1 (progress bars)
     std::optional<ClipRect> clip;
+    friend bool operator==(const QuadCmd&, const QuadCmd&) = default;
 };
 
 struct TextCmd {
@@ -48,12 +50,14 @@ struct TextCmd {
     Vec2 scale{1, 1};
     bool bold = false;
     std::optional<ClipRect> clip;
+    friend bool operator==(const TextCmd&, const TextCmd&) = default;
 };
 
 struct PolylineCmd {
     std::vector<Vec2> points;  // canvas px
     float width = 4;           // canvas px
     Color color;
+    friend bool operator==(const PolylineCmd&, const PolylineCmd&) = default;
 };
 
 using DrawCmd = std::variant<QuadCmd, TextCmd, PolylineCmd>;
@@ -101,6 +105,12 @@ class Renderer {
     // Refresh rate of the display the window is on, in Hz; the loop paces frames by it when
     // presenting does not wait for vsync.
     virtual double RefreshRate() const { return 60; }
+    // Whether the window can be seen (not hidden, not minimised) and has the focus.
+    virtual bool Visible() const { return true; }
+    virtual bool Focused() const { return true; }
+    // Blocks, without a busy wait, until the window may be visible again or the game is asked
+    // to end; the events that came meanwhile reach the next PollEvents.
+    virtual void WaitWhileHidden() {}
 
     // Frame read-back (gameplay recording). A back end that can read back draws the frame
     // as Render does and copies it into out (reusing its buffer) before presenting it.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <list>
 #include <map>
 #include <stdexcept>
@@ -96,8 +97,15 @@ class SdlRenderer : public Renderer {
         readFormat_ = bgrx ? native : Uint32(SDL_PIXELFORMAT_BGRA32);
         Log::Line(std::string("Renderer: ") + SDL_GetCurrentVideoDriver() + " / " + info.name);
 
+        // Where Debian puts the font, before fontconfig is asked (its start costs milliseconds).
+        static const char* const kUsualFont[2] = {
+            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+            "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
         for (bool bold : {false, true}) {
-            fontFile_[bold] = FindFontFile("DejaVu Sans", bold);
+            std::error_code ec;
+            fontFile_[bold] = std::filesystem::is_regular_file(kUsualFont[bold], ec)
+                                  ? kUsualFont[bold]
+                                  : FindFontFile("DejaVu Sans", bold);
             if (fontFile_[bold].empty() && bold) {
                 // Emboldening the regular face beats failing over one missing file.
                 fontFile_[1] = fontFile_[0];
@@ -114,6 +122,10 @@ class SdlRenderer : public Renderer {
     Vec2 CanvasSize() const override { return canvas_; }
 
     void Render(const std::vector<DrawCmd>& cmds, Color clear) override {
+        // A frame like the last one on a window that kept its pixels: nothing to do.
+        if (hasFrame_ && !stale_ && clear == lastClear_ && drawnRevision_ == Pictures::Revision() &&
+            cmds == lastFrame_)
+            return;
         Draw(cmds, clear);
         Present(cmds, clear);
     }
@@ -160,6 +172,8 @@ class SdlRenderer : public Renderer {
     }
 
     void PollEvents(std::vector<InputEvent>& out) override {
+        out.insert(out.end(), heldEvents_.begin(), heldEvents_.end());
+        heldEvents_.clear();
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             switch (ev.type) {
@@ -167,10 +181,7 @@ class SdlRenderer : public Renderer {
                     out.push_back({InputEvent::Type::Quit, {}});
                     break;
                 case SDL_WINDOWEVENT:
-                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-                        out.push_back({InputEvent::Type::FocusLost, {}});
-                    else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-                        out.push_back({InputEvent::Type::FocusGained, {}});
+                    OnWindowEvent(ev.window.event, out);
                     break;
                 case SDL_MOUSEBUTTONDOWN: {
                     if (ev.button.button != SDL_BUTTON_LEFT) break;
@@ -209,6 +220,21 @@ class SdlRenderer : public Renderer {
         }
     }
 
+    bool Visible() const override { return visible_; }
+    bool Focused() const override { return focused_; }
+
+    void WaitWhileHidden() override {
+        SDL_Event ev;
+        while (!visible_ && SDL_WaitEvent(&ev)) {
+            if (ev.type == SDL_QUIT) {
+                heldEvents_.push_back({InputEvent::Type::Quit, {}});
+                return;
+            }
+            if (ev.type == SDL_WINDOWEVENT) OnWindowEvent(ev.window.event, heldEvents_);
+            // Anything else (a key, a click) cannot be meant for a window nobody sees.
+        }
+    }
+
     void SetFullscreen(bool on) override {
         if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
             Log::Line(std::string("Renderer: cannot switch full screen (") + SDL_GetError() + ")");
@@ -238,6 +264,7 @@ class SdlRenderer : public Renderer {
             it = dynamic_.emplace(id, t).first;
         }
         SDL_UpdateTexture(it->second, nullptr, bm.rgba.data(), bm.width * 4);
+        stale_ = true;  // the same commands now show other pixels
     }
 
     double RefreshRate() const override {
@@ -252,8 +279,45 @@ class SdlRenderer : public Renderer {
     }
 
   private:
+    // Hidden or minimised, the window shows nothing and the loop rests; a window that is not
+    // seen has no focus either, so a round pauses even where the focus event does not come.
+    void OnWindowEvent(Uint8 what, std::vector<InputEvent>& out) {
+        switch (what) {
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                focused_ = false;
+                out.push_back({InputEvent::Type::FocusLost, {}});
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                focused_ = true;
+                out.push_back({InputEvent::Type::FocusGained, {}});
+                break;
+            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_MINIMIZED:
+                visible_ = false;
+                if (focused_) {
+                    focused_ = false;
+                    out.push_back({InputEvent::Type::FocusLost, {}});
+                }
+                break;
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_EXPOSED:
+                visible_ = true;
+                stale_ = true;  // its pixels may be gone
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                stale_ = true;
+                break;
+            default:
+                break;
+        }
+    }
+
     void Present(const std::vector<DrawCmd>& cmds, Color clear) {
         SDL_RenderPresent(renderer_);
+        stale_ = false;
+        drawnRevision_ = Pictures::Revision();
         // Kept so a screenshot can redraw the frame instead of reading back every frame.
         lastFrame_ = cmds;
         lastClear_ = clear;
@@ -263,6 +327,7 @@ class SdlRenderer : public Renderer {
     struct PictureTextures {
         PictureDesc desc;
         std::array<SDL_Texture*, kMipLevels> levels{};
+        bool opaque = false;  // every pixel of its last made level is
     };
     struct TextEntry {
         std::string key;
@@ -318,19 +383,46 @@ class SdlRenderer : public Renderer {
         return x >= 0 && x <= canvas_.x && y >= 0 && y <= canvas_.y;
     }
 
+    // A command that paints every pixel of the canvas opaquely hides all drawn before it.
+    bool CoversCanvas(const DrawCmd& cmd) {
+        const auto* q = std::get_if<QuadCmd>(&cmd);
+        if (!q || q->clip || q->rotationDeg != 0 || q->fill < 1 || To8(q->tint.a) < 255)
+            return false;
+        const float hx = std::abs(q->size.x) / 2, hy = std::abs(q->size.y) / 2;
+        if (q->center.x - hx > 0 || q->center.x + hx < canvas_.x || q->center.y - hy > 0 ||
+            q->center.y + hy < canvas_.y)
+            return false;
+        if (q->picture < 0) return true;
+        if (q->picture >= Pictures::Count() ||
+            Pictures::Desc(q->picture).kind != PictureKind::Bitmap)
+            return false;
+        const float s = layout_.scale;
+        PictureTexture(q->picture, std::abs(q->size.x) * s, std::abs(q->size.y) * s);
+        return pictures_[size_t(q->picture)].opaque;
+    }
+
     void Draw(const std::vector<DrawCmd>& cmds, Color clear) {
         UpdateLayout();
+        size_t first = cmds.size();
+        while (first > 0 && !CoversCanvas(cmds[first - 1])) --first;
+        const bool covered = first > 0;
+        if (covered) --first;
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
-        SDL_RenderClear(renderer_);
-        const SDL_Color c = ToSdl(clear);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
-        SDL_RenderFillRect(renderer_, &layout_.area);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        if (!covered) {
+            SDL_RenderClear(renderer_);
+            const SDL_Color c = ToSdl(clear);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+            SDL_RenderFillRect(renderer_, &layout_.area);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        } else {
+            FillBars();
+        }
         SDL_RenderSetClipRect(renderer_, &layout_.area);
         bool clipped = false;
-        for (const DrawCmd& cmd : cmds) {
+        for (size_t i = first; i < cmds.size(); ++i) {
+            const DrawCmd& cmd = cmds[i];
             const std::optional<ClipRect>* clip = nullptr;
             if (auto* q = std::get_if<QuadCmd>(&cmd)) clip = &q->clip;
             if (auto* t = std::get_if<TextCmd>(&cmd)) clip = &t->clip;
@@ -349,6 +441,18 @@ class SdlRenderer : public Renderer {
                 DrawPolyline(*p);
         }
         SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+
+    // Only the bars around the canvas: the canvas itself is about to be painted over.
+    void FillBars() {
+        const Layout& l = layout_;
+        const SDL_Rect bars[4] = {
+            {0, 0, l.outW, l.area.y},
+            {0, l.area.y + l.area.h, l.outW, l.outH - l.area.y - l.area.h},
+            {0, l.area.y, l.area.x, l.area.h},
+            {l.area.x + l.area.w, l.area.y, l.outW - l.area.x - l.area.w, l.area.h}};
+        for (const SDL_Rect& r : bars)
+            if (r.w > 0 && r.h > 0) SDL_RenderFillRect(renderer_, &r);
     }
 
     // Clips drawing to the rectangle within the canvas area; false when nothing is left.
@@ -400,6 +504,8 @@ class SdlRenderer : public Renderer {
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
             p.levels[level] = t;
+            p.opaque = !bm.rgba.empty();
+            for (size_t i = 3; i < bm.rgba.size() && p.opaque; i += 4) p.opaque = bm.rgba[i] == 255;
         }
         return p.levels[level];
     }
@@ -754,6 +860,10 @@ class SdlRenderer : public Renderer {
     std::vector<DrawCmd> lastFrame_;
     Color lastClear_;
     bool hasFrame_ = false;
+    bool stale_ = false;  // the window needs the frame drawn again
+    uint64_t drawnRevision_ = 0;
+    bool visible_ = true, focused_ = true;
+    std::vector<InputEvent> heldEvents_;  // from a wait while hidden
     Uint32 readFormat_ = SDL_PIXELFORMAT_BGRA32;
     bool readBackFailed_ = false;  // said once, until a read works again
 };
