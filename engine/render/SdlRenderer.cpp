@@ -55,6 +55,7 @@ class SdlRenderer : public Renderer {
         for (auto& e : textLru_)
             if (e.tex) SDL_DestroyTexture(e.tex);
         for (auto& [id, t] : dynamic_) SDL_DestroyTexture(t);
+        if (overClear_.tex) SDL_DestroyTexture(overClear_.tex);
         CloseFonts();
         if (ttfInit_) TTF_Quit();
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -384,9 +385,10 @@ class SdlRenderer : public Renderer {
     }
 
     // A command that paints every pixel of the canvas opaquely hides all drawn before it.
-    bool CoversCanvas(const DrawCmd& cmd) {
+    bool CoversCanvas(const DrawCmd& cmd, bool anyAlpha = false) {
         const auto* q = std::get_if<QuadCmd>(&cmd);
-        if (!q || q->clip || q->rotationDeg != 0 || q->fill < 1 || To8(q->tint.a) < 255)
+        if (!q || q->clip || q->rotationDeg != 0 || q->fill < 1 ||
+            (!anyAlpha && To8(q->tint.a) < 255) || To8(q->tint.a) == 0)
             return false;
         const float hx = std::abs(q->size.x) / 2, hy = std::abs(q->size.y) / 2;
         if (q->center.x - hx > 0 || q->center.x + hx < canvas_.x || q->center.y - hy > 0 ||
@@ -405,10 +407,22 @@ class SdlRenderer : public Renderer {
         UpdateLayout();
         size_t first = cmds.size();
         while (first > 0 && !CoversCanvas(cmds[first - 1])) --first;
-        const bool covered = first > 0;
+        bool covered = first > 0;
         if (covered) --first;
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
+        // An opaque picture over the whole canvas, seen through: laid over the clear colour
+        // once, not every frame, and then drawn as it is.
+        if (!covered && !cmds.empty() && CoversCanvas(cmds[0], true)) {
+            if (SDL_Texture* t = OverClear(std::get<QuadCmd>(cmds[0]), clear)) {
+                FillBars();
+                SDL_RenderSetClipRect(renderer_, &layout_.area);
+                SDL_RenderCopy(renderer_, t, nullptr, &layout_.area);
+                SDL_RenderSetClipRect(renderer_, nullptr);
+                covered = true;
+                first = 1;
+            }
+        }
         if (!covered) {
             SDL_RenderClear(renderer_);
             const SDL_Color c = ToSdl(clear);
@@ -441,6 +455,51 @@ class SdlRenderer : public Renderer {
                 DrawPolyline(*p);
         }
         SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+
+    // The quad's picture, tinted, over the clear colour: opaque. Made again only when one of
+    // them changes (a fade), and small, as the picture is.
+    SDL_Texture* OverClear(const QuadCmd& q, Color clear) {
+        OverClearCache& c = overClear_;
+        const SDL_Color tint = ToSdl(q.tint), bg = ToSdl(clear);
+        auto same = [](SDL_Color a, SDL_Color b) {
+            return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+        };
+        if (c.tex && c.picture == q.picture && c.revision == Pictures::Revision() &&
+            same(c.tint, tint) && same(c.clear, bg))
+            return c.tex;
+        const PictureDesc& desc = Pictures::Desc(q.picture);
+        if (c.picture != q.picture || c.revision != Pictures::Revision()) {
+            c.pixels = RenderPicture(q.picture, desc.width, desc.height);
+            if (c.tex) SDL_DestroyTexture(c.tex);
+            c.tex = nullptr;
+        }
+        const Bitmap& src = c.pixels;
+        if (src.rgba.size() != size_t(src.width) * src.height * 4 || src.rgba.empty())
+            return nullptr;
+        if (!c.tex) {
+            c.tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                      SDL_TEXTUREACCESS_STREAMING, src.width, src.height);
+            if (!c.tex) return nullptr;
+            SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(c.tex, SDL_ScaleModeLinear);
+        }
+        std::vector<uint8_t> out(src.rgba.size());
+        const int a = tint.a;
+        const int mul[3] = {tint.r, tint.g, tint.b}, under[3] = {bg.r, bg.g, bg.b};
+        for (size_t i = 0; i < out.size(); i += 4) {
+            for (int k = 0; k < 3; ++k) {
+                const int over = src.rgba[i + k] * mul[k] / 255;
+                out[i + k] = Uint8((over * a + under[k] * (255 - a) + 127) / 255);
+            }
+            out[i + 3] = 255;
+        }
+        SDL_UpdateTexture(c.tex, nullptr, out.data(), src.width * 4);
+        c.picture = q.picture;
+        c.revision = Pictures::Revision();
+        c.tint = tint;
+        c.clear = bg;
+        return c.tex;
     }
 
     // Only the bars around the canvas: the canvas itself is about to be painted over.
@@ -860,6 +919,13 @@ class SdlRenderer : public Renderer {
     std::vector<DrawCmd> lastFrame_;
     Color lastClear_;
     bool hasFrame_ = false;
+    struct OverClearCache {
+        PictureId picture = -1;
+        uint64_t revision = 0;
+        SDL_Color tint{}, clear{};
+        Bitmap pixels;
+        SDL_Texture* tex = nullptr;
+    } overClear_;
     bool stale_ = false;  // the window needs the frame drawn again
     uint64_t drawnRevision_ = 0;
     bool visible_ = true, focused_ = true;
