@@ -26,6 +26,7 @@
 #include "engine/Paths.h"
 #include "engine/Random.h"
 #include "engine/audio/Audio.h"
+#include "engine/media/Video.h"
 #include "engine/media/VideoPlayer.h"
 #include "screens/PlayVideo.h"
 #include "screens/SoundManager.h"
@@ -101,6 +102,8 @@ int RunLoop(eng::Engine& e, const Options& o, Autoplay* bot) {
         if (!presented) {
             presented = true;
             eng::Log::Line("First frame presented");  // bench/startup.sh times start-up to this
+            // The recording switch asks this in a round; a worker answers it now instead.
+            eng::media::H264Output::LookUpInBackground();
         }
         // Without vsync (software or virtual displays) pace to the refresh rate, so an idle
         // game does not spin a core: to fixed deadlines, so that the time a frame takes does not

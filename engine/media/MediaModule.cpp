@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -78,9 +79,28 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const std::string& path, const 
     return nullptr;
 }
 
-bool H264Output::Available() {
+namespace {
+bool LookUpEncoder() {
     const MediaModuleApi* m = MediaModule();
     return m && m->h264Available();
+}
+std::mutex gLookUpMutex;
+std::shared_future<bool> gLookUp;
+}  // namespace
+
+void H264Output::LookUpInBackground() {
+    std::lock_guard<std::mutex> lock(gLookUpMutex);
+    if (!gLookUp.valid()) gLookUp = std::async(std::launch::async, LookUpEncoder).share();
+}
+
+bool H264Output::Available() {
+    std::shared_future<bool> answer;
+    {
+        std::lock_guard<std::mutex> lock(gLookUpMutex);
+        if (!gLookUp.valid()) gLookUp = std::async(std::launch::deferred, LookUpEncoder).share();
+        answer = gLookUp;
+    }
+    return answer.get();
 }
 
 std::unique_ptr<H264Output> H264Output::Open(const std::string& path, const Settings& s,

@@ -85,8 +85,11 @@ class H264Output {
     // Null with error set when there is no such encoder (or no media module).
     static std::unique_ptr<H264Output> Open(const std::string& path, const Settings& s,
                                             std::string* error);
-    // Whether the encoder is there; loads the media module on first use.
+    // Whether the encoder is there; loads the media module on first use, so it can take a
+    // frame's time: LookUpInBackground asks it early on a worker, and Available then waits for
+    // that answer instead of asking again.
     static bool Available();
+    static void LookUpInBackground();
     virtual ~H264Output() = default;
     // Packed B, G, R, A rows of any size, scaled to the clip's; pts in frames.
     virtual bool AddPicture(const FramePixels& frame, int64_t pts, std::string* error) = 0;
