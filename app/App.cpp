@@ -25,6 +25,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Random.h"
+#include "engine/SaveQueue.h"
 #include "engine/audio/Audio.h"
 #include "engine/media/Video.h"
 #include "engine/media/VideoPlayer.h"
@@ -184,6 +185,13 @@ int RunApp(int argc, char** argv) {
     else
         audio = eng::CreateAudioDevice();
 
+    // Played in a window, saves go to a worker; this ends it, every save written, once the
+    // engine (whose last calls may save) is gone.
+    struct SavesWritten {
+        ~SavesWritten() { eng::files::SaveQueue::Instance().Stop(); }
+    } savesWritten;
+    if (!o.headless && o.screenshot.empty() && o.scenario.empty())
+        eng::files::SaveQueue::Instance().Start();
     eng::Engine engine(std::move(renderer), std::move(audio));
     if (!o.scenario.empty()) {
         // A scenario runs on its own board; a screenshot of it is taken at --at.

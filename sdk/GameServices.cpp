@@ -14,6 +14,7 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/SaveQueue.h"
 #include "sdk/Analytics.h"
 
 namespace sdk {
@@ -211,7 +212,11 @@ bool LocalGameServices::Write(const std::string& board, const LeaderboardEntry& 
     // Names come from the system and may hold anything; replace bad UTF-8 rather than throw.
     const std::string text =
         doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    return eng::files::WriteFileAtomic(path_, {text.begin(), text.end()}, error);
+    // On the save worker when it runs: a failure there is logged, the entry stays in memory.
+    return eng::files::SaveQueue::Instance().Write(
+        path_, {text.begin(), text.end()}, error, [](const std::string& why) {
+            eng::Log::Line("Game services: score not recorded (" + why + ")");
+        });
 }
 
 bool LocalGameServices::Read(std::vector<Leaderboard>* out, std::string* error) const {
