@@ -129,9 +129,15 @@ void BuildSettingsPanel(Engine& e, MenuScene& s) {
 
 }  // namespace
 
+namespace {
+const char* const kBackdropName = "menu_backdrop";
+bool gBackdropMade = false;  // the name may hold a stand-in until then
+}  // namespace
+
 PictureId MenuBackdropPicture(Vec2 canvas) {
-    const std::string name = "menu_backdrop";
-    if (const PictureId id = Pictures::Find(name); id >= 0) return id;
+    const std::string name = kBackdropName;
+    if (gBackdropMade) return Pictures::Find(name);
+    gBackdropMade = true;
 
     const int w = std::max(1, int(std::lround(canvas.x / kBackdropDownscale)));
     const int h = std::max(1, int(std::lround(canvas.y / kBackdropDownscale)));
@@ -175,8 +181,15 @@ MenuScene BuildMenuScene(Engine& e) {
 
     // First child: the backdrop; waves go in right after it, behind the widgets.
     GameObject* bg = ui::Node(e, root, "BlurBG", {screen.x / 2, screen.y / 2}, screen);
-    bg->AddComponent<Image>()->sprite = {"menu_backdrop", MenuBackdropPicture(screen),
-                                         Color::White()};
+    // The blur takes milliseconds and the backdrop only fades in later: it is made after the
+    // first frame, a plain stand-in of the background colour until then.
+    PictureId backdrop = gBackdropMade ? Pictures::Find(kBackdropName) : -1;
+    if (backdrop < 0) {
+        backdrop =
+            Pictures::RegisterBitmap(kBackdropName, MakeBitmap(1, 1, ui::colour::kBackground));
+        e.Post([screen] { MenuBackdropPicture(screen); });
+    }
+    bg->AddComponent<Image>()->sprite = {kBackdropName, backdrop, Color::White()};
     bg->AddComponent<FadeInOnShow>()->alpha = 0.85f;
     s.blurBG = bg;
     s.menu->blurBG = bg->ref();
