@@ -116,7 +116,9 @@ void BenchRound() {
         }
     }
     const double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
-    std::printf("Autoplay, headless: %.1f rounds per CPU-second (%d rounds in %.2f s)\n",
-                rounds / cpu, rounds, cpu);
+    std::printf(
+        "Autoplay, headless: %.1f Classic rounds per CPU-second (%d rounds in %.2f s); "
+        "reference before 3.8, goal >= 60\n",
+        rounds / cpu, rounds, cpu);
     eng::Log::SetQuiet(false);
 }
