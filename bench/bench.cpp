@@ -311,9 +311,10 @@ static void BenchRecording() {
 int main(int argc, char** argv) {
     // --first-frame PROGRAM [ARGS...]: one start-up of PROGRAM in milliseconds (bench/startup.sh).
     if (argc >= 3 && std::string(argv[1]) == "--first-frame") {
-        auto ms = MsToFirstFrame(std::vector<std::string>(argv + 2, argv + argc));
+        double peak = 0;
+        auto ms = MsToFirstFrame(std::vector<std::string>(argv + 2, argv + argc), &peak);
         if (!ms) return 1;
-        std::printf("%.2f\n", *ms);
+        std::printf("%.2f %.1f\n", *ms, peak);  // ms, then peak resident MiB
         return 0;
     }
     // --recording: only the round with and without recording.
