@@ -210,6 +210,7 @@ int RunApp(int argc, char** argv) {
         return rc;
     }
     PlayVideo::isPlay = false;  // a new app run
+    PlayVideo::inBackground = o.screenshot.empty() && !o.headless;
     RegisterScenes(engine, ShowsIntro(o) ? DefaultIntroPath() : std::string());
     BuildAdNetworks(engine, DefaultConstantsPath(), o.seed);
     engine.LoadScene("MainMenu");
