@@ -41,10 +41,22 @@ bool VideoPlayer::Open(const std::string& path, std::string* error) {
 
 void VideoPlayer::OpenInBackground(const std::string& path, std::string failure) {
     failure_ = std::move(failure);
-    pending_ = std::async(std::launch::async, [path] { return OpenFile(path); });
+    queued_ = path;
+    // From the next step on, so that loading FFmpeg does not compete with the first frame.
+    gameObject().engine().Post([self = Ref<VideoPlayer>(this)] {
+        if (VideoPlayer* p = self.Get()) p->StartWorker();
+    });
+}
+
+void VideoPlayer::StartWorker() {
+    if (queued_.empty()) return;
+    pending_ =
+        std::async(std::launch::async, [path = std::move(queued_)] { return OpenFile(path); });
+    queued_.clear();
 }
 
 void VideoPlayer::WaitForOpen() {
+    StartWorker();
     if (pending_.valid()) pending_.wait();
 }
 
@@ -88,6 +100,7 @@ void VideoPlayer::End() {
 }
 
 void VideoPlayer::Update() {
+    if (!queued_.empty()) return;
     if (pending_.valid()) {
         // Its time starts with its first frame: until the worker has it, black.
         if (pending_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;

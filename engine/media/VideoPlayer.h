@@ -30,7 +30,9 @@ class VideoPlayer : public Overlay {
     // Blocks until a background open is done; it is taken up by the next update.
     void WaitForOpen();
 
-    bool playing() const { return (decoder_ || pending_.valid()) && !finished_; }
+    bool playing() const {
+        return (decoder_ || pending_.valid() || !queued_.empty()) && !finished_;
+    }
     bool finished() const { return finished_; }
     const media::VideoInfo& info() const;
     int64_t shownFrame() const { return shown_; }  // index of the frame on screen
@@ -50,9 +52,11 @@ class VideoPlayer : public Overlay {
     };
     static Opened OpenFile(const std::string& path);
     void Begin(Opened o);
+    void StartWorker();
     void Show();
     void End();
 
+    std::string queued_;  // to be opened by a worker from the next step on
     std::future<Opened> pending_;
     std::string failure_;
 
