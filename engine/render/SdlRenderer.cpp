@@ -458,19 +458,20 @@ class SdlRenderer : public Renderer {
     }
 
     // The quad's picture, tinted, over the clear colour: opaque. Made again only when one of
-    // them changes (a fade), and small, as the picture is.
+    // them changes (a fade) or the window's size does.
     SDL_Texture* OverClear(const QuadCmd& q, Color clear) {
         OverClearCache& c = overClear_;
         const SDL_Color tint = ToSdl(q.tint), bg = ToSdl(clear);
         auto same = [](SDL_Color a, SDL_Color b) {
             return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
         };
-        if (c.tex && c.picture == q.picture && c.revision == Pictures::Revision() &&
-            same(c.tint, tint) && same(c.clear, bg))
-            return c.tex;
-        const PictureDesc& desc = Pictures::Desc(q.picture);
-        if (c.picture != q.picture || c.revision != Pictures::Revision()) {
-            c.pixels = RenderPicture(q.picture, desc.width, desc.height);
+        // At the size it is shown, so that each frame copies it without scaling.
+        const int w = layout_.area.w, h = layout_.area.h;
+        const bool samePicture = c.picture == q.picture && c.revision == Pictures::Revision() &&
+                                 c.pixels.width == w && c.pixels.height == h;
+        if (c.tex && samePicture && same(c.tint, tint) && same(c.clear, bg)) return c.tex;
+        if (!samePicture) {
+            c.pixels = RenderPicture(q.picture, w, h);
             if (c.tex) SDL_DestroyTexture(c.tex);
             c.tex = nullptr;
         }
