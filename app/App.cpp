@@ -38,6 +38,12 @@ namespace {
 
 constexpr double kHeadlessDt = 1.0 / 64;  // exact in binary, so game time sums exactly
 constexpr int kUnfocusedFrameEvery = 3;   // a third of the rate while another window has the focus
+// Saves and the intro's opening go to worker threads where the platform has them.
+#ifdef __EMSCRIPTEN__
+constexpr bool kWorkers = false;
+#else
+constexpr bool kWorkers = true;
+#endif
 
 }  // namespace
 
@@ -104,7 +110,7 @@ int RunLoop(eng::Engine& e, const Options& o, Autoplay* bot) {
             presented = true;
             eng::Log::Line("First frame presented");  // bench/startup.sh times start-up to this
             // The recording switch asks this in a round; a worker answers it now instead.
-            eng::media::H264Output::LookUpInBackground();
+            if (kWorkers) eng::media::H264Output::LookUpInBackground();
         }
         // Without vsync (software or virtual displays) pace to the refresh rate, so an idle
         // game does not spin a core: to fixed deadlines, so that the time a frame takes does not
@@ -190,7 +196,7 @@ int RunApp(int argc, char** argv) {
     struct SavesWritten {
         ~SavesWritten() { eng::files::SaveQueue::Instance().Stop(); }
     } savesWritten;
-    if (!o.headless && o.screenshot.empty() && o.scenario.empty())
+    if (kWorkers && !o.headless && o.screenshot.empty() && o.scenario.empty())
         eng::files::SaveQueue::Instance().Start();
     eng::Engine engine(std::move(renderer), std::move(audio));
     if (!o.scenario.empty()) {
@@ -210,7 +216,7 @@ int RunApp(int argc, char** argv) {
         return rc;
     }
     PlayVideo::isPlay = false;  // a new app run
-    PlayVideo::inBackground = o.screenshot.empty() && !o.headless;
+    PlayVideo::inBackground = kWorkers && o.screenshot.empty() && !o.headless;
     RegisterScenes(engine, ShowsIntro(o) ? DefaultIntroPath() : std::string());
     BuildAdNetworks(engine, DefaultConstantsPath(), o.seed);
     engine.LoadScene("MainMenu");
