@@ -177,11 +177,12 @@ TEST(VideoPlayer, OpenedInTheBackgroundShowsBlackUntilItsFirstFrameThenPlaysItsW
     int qEnded = 0;
     q->ended.Subscribe([&] { ++qEnded; });
     q->OpenInBackground("/nonexistent/brindlewick.mp4", "not played: ");
+    const Ref<VideoPlayer> qRef(q);
     q->WaitForOpen();
     missing.engine->Step(kDt);
     missing.engine->Step(kDt);
     Log::SetSink(before);
-    EXPECT_FALSE(q->playing());
+    EXPECT_FALSE(qRef);  // ended and gone
     EXPECT_EQ(qEnded, 1);  // so that what waits for its end goes on
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("not played: '/nonexistent/brindlewick.mp4'", 0), 0u) << lines[0];
