@@ -25,7 +25,9 @@
 #include "engine/Paths.h"
 #include "engine/Random.h"
 #include "engine/RunLoop.h"
+#include "engine/SaveQueue.h"
 #include "engine/audio/Audio.h"
+#include "engine/media/Video.h"
 #include "engine/media/VideoPlayer.h"
 #include "play/RoundKeeper.h"
 #include "progress/Preferences.h"
@@ -38,6 +40,12 @@
 namespace {
 
 constexpr double kHeadlessDt = 1.0 / 64;  // exact in binary, so game time sums exactly
+// Saves and the intro's opening go to worker threads where the platform has them.
+#ifdef __EMSCRIPTEN__
+constexpr bool kWorkers = false;
+#else
+constexpr bool kWorkers = true;
+#endif
 
 }  // namespace
 
@@ -149,7 +157,7 @@ int RunApp(int argc, char** argv) {
             ro.windowH = o.windowH;
             renderer = eng::CreateSdlRenderer(ro);
         } else if (o.headless || !o.scenario.empty()) {  // a scenario prints, it shows nothing
-            renderer = std::make_unique<eng::NullRenderer>();
+            renderer = std::make_unique<eng::NullRenderer>(eng::Vec2{1080, 1920}, false);
         } else {
             eng::SdlRendererOptions ro;
             ro.windowW = o.windowW;
@@ -174,6 +182,13 @@ int RunApp(int argc, char** argv) {
     else
         audio = eng::CreateAudioDevice();
 
+    // Played in a window, saves go to a worker; this ends it, every save written, once the
+    // engine (whose last calls may save) is gone.
+    struct SavesWritten {
+        ~SavesWritten() { eng::files::SaveQueue::Instance().Stop(); }
+    } savesWritten;
+    if (kWorkers && !o.headless && o.screenshot.empty() && o.scenario.empty())
+        eng::files::SaveQueue::Instance().Start();
     eng::Engine engine(std::move(renderer), std::move(audio));
     if (!o.scenario.empty()) {
         // A scenario runs on its own board; a screenshot of it is taken at --at.
@@ -194,6 +209,7 @@ int RunApp(int argc, char** argv) {
     PlayVideo::isPlay = false;  // a new app run
     // A bot's rounds are not the player's: it keeps none unless asked to.
     RoundFile::Enable(o.autoplay == 0 || o.keepRounds);
+    PlayVideo::inBackground = kWorkers && o.screenshot.empty() && !o.headless;
     RegisterScenes(engine, ShowsIntro(o) ? DefaultIntroPath() : std::string());
     BuildAdNetworks(engine, DefaultConstantsPath(), o.seed);
     engine.LoadScene("MainMenu");

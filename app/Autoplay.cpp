@@ -117,9 +117,13 @@ void Autoplay::Menu() {
 }
 
 void Autoplay::Round() {
-    GamePlay* play = e_.FindComponent<GamePlay>();
-    PivotRotation* pivot = e_.FindComponent<PivotRotation>();
-    GameLevel* level = e_.FindComponent<GameLevel>();
+    // Looked up once a round: a scan of every object each step would cost more than the round.
+    if (!play_) play_ = e_.FindComponent<GamePlay>();
+    if (!pivot_) pivot_ = e_.FindComponent<PivotRotation>();
+    if (!level_) level_ = e_.FindComponent<GameLevel>();
+    GamePlay* play = play_.Get();
+    PivotRotation* pivot = pivot_.Get();
+    GameLevel* level = level_.Get();
     if (!play || !pivot || !level || ended_) return;
     round_.longest = std::max(round_.longest, int(play->currentCombo()));
     if (!pivot->play()) {

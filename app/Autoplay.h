@@ -11,6 +11,9 @@ class Engine;
 }
 class Circle;
 class CircleColor;
+class GameLevel;
+class GamePlay;
+class PivotRotation;
 
 // A bot that plays rounds through the real scenes: menu, round, game over, play again. It
 // taps the background like a player, so everything it does goes through the game's input.
@@ -61,4 +64,7 @@ class Autoplay {
     bool ended_ = false;
     double aimSince_ = -1;  // game time the launcher began turning
     double patience_ = 0;
+    eng::Ref<GamePlay> play_;
+    eng::Ref<PivotRotation> pivot_;
+    eng::Ref<GameLevel> level_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "app/BoardScene.h"
@@ -284,10 +285,17 @@ void BuildSettingsPanel(Engine& e, MenuScene& s) {
 
 }  // namespace
 
+namespace {
+// The backdrops made so far, by name; a name may hold a stand-in until then.
+std::set<std::string> gBackdropsMade;
+std::string BackdropName() {
+    return Preferences::Get().colourBlind() ? "menu_backdrop_colour_blind" : "menu_backdrop";
+}
+}  // namespace
+
 PictureId MenuBackdropPicture(Vec2 canvas) {
-    const std::string name =
-        Preferences::Get().colourBlind() ? "menu_backdrop_colour_blind" : "menu_backdrop";
-    if (const PictureId id = Pictures::Find(name); id >= 0) return id;
+    const std::string name = BackdropName();
+    if (!gBackdropsMade.insert(name).second) return Pictures::Find(name);
 
     const int w = std::max(1, int(std::lround(canvas.x / kBackdropDownscale)));
     const int h = std::max(1, int(std::lround(canvas.y / kBackdropDownscale)));
@@ -331,8 +339,16 @@ MenuScene BuildMenuScene(Engine& e) {
 
     // First child: the backdrop; waves go in right after it, behind the widgets.
     GameObject* bg = ui::Node(e, root, "BlurBG", {screen.x / 2, screen.y / 2}, screen);
-    bg->AddComponent<Image>()->sprite = {"menu_backdrop", MenuBackdropPicture(screen),
-                                         Color::White()};
+    // The blur takes milliseconds and the backdrop only fades in later: it is made after the
+    // first frame, a plain stand-in of the background colour until then.
+    const std::string backdropName = BackdropName();
+    PictureId backdrop = gBackdropsMade.count(backdropName) ? Pictures::Find(backdropName) : -1;
+    if (backdrop < 0) {
+        backdrop =
+            Pictures::RegisterBitmap(backdropName, MakeBitmap(1, 1, ui::colour::kBackground));
+        e.Post([screen] { MenuBackdropPicture(screen); });
+    }
+    bg->AddComponent<Image>()->sprite = {backdropName, backdrop, Color::White()};
     bg->AddComponent<FadeInOnShow>()->alpha = 0.85f;
     s.blurBG = bg;
     s.menu->blurBG = bg->ref();

@@ -34,9 +34,23 @@ void Reap(pid_t pid) {
     }
 }
 
+// VmHWM of /proc/PID/status, in MiB; 0 when it cannot be read.
+double PeakMb(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb / 1024;
+}
+
 }  // namespace
 
-std::optional<double> MsToFirstFrame(const std::vector<std::string>& argv) {
+std::optional<double> MsToFirstFrame(const std::vector<std::string>& argv, double* peakMb) {
     if (argv.empty()) return std::nullopt;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
@@ -79,6 +93,7 @@ std::optional<double> MsToFirstFrame(const std::vector<std::string>& argv) {
                 ms = std::chrono::duration<double, std::milli>(now - t0).count();
     }
     close(fds[0]);
+    if (ms && peakMb) *peakMb = PeakMb(pid);
     Reap(pid);
     if (!ms) std::fprintf(stderr, "%s: no first frame; its output:\n%s", args[0], out.c_str());
     return ms;

@@ -11,4 +11,6 @@ inline constexpr const char* kFirstFrameMarker = "First frame presented";
 // to quit (SIGTERM) and reaps it. Returns the milliseconds from just before the process was
 // created to the marker, as a player waits; nullopt when it never came (its output is
 // then copied to stderr).
-std::optional<double> MsToFirstFrame(const std::vector<std::string>& argv);
+// peakMb, when given, gets the process's peak resident memory at that moment (MiB).
+std::optional<double> MsToFirstFrame(const std::vector<std::string>& argv,
+                                     double* peakMb = nullptr);

@@ -86,7 +86,8 @@ double CascadeFrameMs(std::unique_ptr<eng::Renderer> renderer, int repeats) {
 
 void BenchRound() {
     eng::Log::SetQuiet(true);
-    const double headless = CascadeFrameMs(std::make_unique<eng::NullRenderer>(), 10);
+    const double headless =
+        CascadeFrameMs(std::make_unique<eng::NullRenderer>(eng::Vec2{1080, 1920}, false), 10);
     std::printf("GameScene frame, full board, four-step cascade, headless: %.3f ms\n", headless);
     try {
         eng::SdlRendererOptions ro;
@@ -103,7 +104,8 @@ void BenchRound() {
     const int rounds = 20;
     const std::clock_t c0 = std::clock();
     {
-        eng::Engine e(std::make_unique<eng::NullRenderer>());
+        // As --headless runs: a renderer that draws nothing, so no draw commands are built.
+        eng::Engine e(std::make_unique<eng::NullRenderer>(eng::Vec2{1080, 1920}, false));
         RegisterScenes(e);
         e.LoadScene("MainMenu");
         std::ostringstream sink;
@@ -114,7 +116,9 @@ void BenchRound() {
         }
     }
     const double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
-    std::printf("Autoplay, headless: %.1f rounds per CPU-second (%d rounds in %.2f s)\n",
-                rounds / cpu, rounds, cpu);
+    std::printf(
+        "Autoplay, headless: %.1f Classic rounds per CPU-second (%d rounds in %.2f s); "
+        "reference before 3.8, goal >= 60\n",
+        rounds / cpu, rounds, cpu);
     eng::Log::SetQuiet(false);
 }

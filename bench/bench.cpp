@@ -34,23 +34,35 @@ static double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-static void BenchStep() {
-    eng::Engine e(std::make_unique<eng::NullRenderer>());
-    for (int i = 0; i < 1000; ++i) {
+// Microseconds per object of one step: objects each with a sprite and a running tween.
+static double StepUsPerObject(int n, bool draws) {
+    eng::Engine e(std::make_unique<eng::NullRenderer>(eng::Vec2{1080, 1920}, draws));
+    for (int i = 0; i < n; ++i) {
         eng::GameObject* o = e.CreateObject("o");
         o->AddComponent<eng::SpriteRenderer>();
-        // Long ping-pong-free tweens so every frame advances 1000 of them.
+        // Long ping-pong-free tweens so every frame advances all of them.
         e.tweens.Play(eng::tween::Move(o, {float(i % 10), float(i / 10), 0}, 1000.0)
                           .Easing(eng::Ease::OutElastic));
     }
-    const int frames = 2000;
-    for (int i = 0; i < 60; ++i) e.Step(1.0 / 64);  // warm up
+    const int frames = std::max(20, 2000000 / n);
+    for (int i = 0; i < 20; ++i) e.Step(1.0 / 64);  // warm up
     const auto t0 = Clock::now();
     for (int i = 0; i < frames; ++i) e.Step(1.0 / 64);
-    const double ms = Ms(Clock::now() - t0);
-    std::printf(
-        "Engine::Step, 1000 objects each tweening, null renderer: %.4f ms/frame (%d frames)\n",
-        ms / frames, frames);
+    return Ms(Clock::now() - t0) * 1000 / frames / n;
+}
+
+static void BenchStep() {
+    std::printf("Engine step cost per object (sprite + tween), goal: flat from 1k to 30k\n");
+    std::printf("  %-34s %10s %10s %10s %12s\n", "", "1k", "10k", "30k", "30k / 1k");
+    for (bool draws : {false, true}) {
+        double us[3];
+        const int counts[3] = {1000, 10000, 30000};
+        for (int i = 0; i < 3; ++i) us[i] = StepUsPerObject(counts[i], draws);
+        std::printf("  %-34s %8.3fus %8.3fus %8.3fus %11.2fx\n",
+                    draws ? "drawing (commands built)" : "headless (nothing drawn)", us[0], us[1],
+                    us[2], us[2] / us[0]);
+    }
+    std::printf("  reference before: cost per object rose 1.4x from 1k to 10k\n");
 }
 
 // A scene change or a mass clear: one step that ends the tweens of 10,000 destroyed objects.
@@ -299,9 +311,10 @@ static void BenchRecording() {
 int main(int argc, char** argv) {
     // --first-frame PROGRAM [ARGS...]: one start-up of PROGRAM in milliseconds (bench/startup.sh).
     if (argc >= 3 && std::string(argv[1]) == "--first-frame") {
-        auto ms = MsToFirstFrame(std::vector<std::string>(argv + 2, argv + argc));
+        double peak = 0;
+        auto ms = MsToFirstFrame(std::vector<std::string>(argv + 2, argv + argc), &peak);
         if (!ms) return 1;
-        std::printf("%.2f\n", *ms);
+        std::printf("%.2f %.1f\n", *ms, peak);  // ms, then peak resident MiB
         return 0;
     }
     // --recording: only the round with and without recording.

@@ -1,15 +1,21 @@
 #!/bin/sh
-# Start-up to the first presented frame: the game against a bare SDL2 program that initialises
-# video, SDL_ttf and SDL_mixer and presents one frame. Both run in turn under one Xvfb, timed
-# from process creation to a marker line each writes at its first present; with a sound device
-# (SDL's dummy driver) and without one (ALSA with no cards). Prints the medians and the ratio.
+# Start-up and rest, each figure beside its bare SDL2 reference, the figure before and the goal.
+# Start-up to the first presented frame: the game against bench/bare.cpp, which initialises
+# video, SDL_ttf and SDL_mixer and presents one frame, opening its window and renderer with the
+# same flags and hints as the game (resizable, high-DPI, accelerated with vsync, else software),
+# so the two are comparable. Both run in turn under one Xvfb, timed from process creation to a
+# marker line each writes at its first present; with a sound device (SDL's dummy driver) and
+# without one (ALSA with no cards), with the intro and with --no-intro; with the peak memory
+# at that frame. Then the menu at rest against the bare program presenting 60 frames a second
+# paced the same way (both through SDL's software renderer, as Xvfb has no GPU), and the
+# game's CPU while its window is unmapped (hidden).
 # Usage: bench/startup.sh [runs]    (default 15 of each, after one warm-up)
 set -e
 cd "$(dirname "$0")/.."
 runs=${1:-15}
 case $runs in '' | *[!0-9]* | 0) echo "usage: bench/startup.sh [runs]" >&2; exit 2 ;; esac
 
-tools/deps.sh xvfb
+tools/deps.sh xvfb xdotool
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRINGMERGE_TESTS=OFF >/dev/null
 cmake --build build-release --target ringmerge ringmerge_bare ringmerge_bench
 bin=build-release
@@ -37,29 +43,36 @@ median() {
     sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-once() {  # once bare|game: one start-up, in ms, on stdout
+once() {  # once bare|intro|nointro: one start-up, "ms peak-MiB" on stdout
     case $1 in
         bare) set -- "$bin/ringmerge_bare" ;;
-        game) set -- "$bin/ringmerge" --data-dir "$tmp/data" ;;
+        intro) set -- "$bin/ringmerge" --data-dir "$tmp/data" ;;
+        nointro) set -- "$bin/ringmerge" --data-dir "$tmp/data" --no-intro ;;
     esac
     "$bin/ringmerge_bench" --first-frame "$@"
 }
 
-measure() {  # measure LABEL: runs of each in turn, then one line of figures
-    once bare >/dev/null
-    once game >/dev/null
-    : >"$tmp/bare"
-    : >"$tmp/game"
+measure() {  # measure LABEL: runs of each in turn, then lines of figures
+    for k in bare intro nointro; do once $k >/dev/null; : >"$tmp/$k"; : >"$tmp/$k.mem"; done
     i=0
     while [ $i -lt "$runs" ]; do
-        once bare >>"$tmp/bare"
-        once game >>"$tmp/game"
+        for k in bare intro nointro; do
+            once $k >"$tmp/one"
+            cut -d' ' -f1 "$tmp/one" >>"$tmp/$k"
+            cut -d' ' -f2 "$tmp/one" >>"$tmp/$k.mem"
+        done
         i=$((i + 1))
     done
     bare=$(median "$tmp/bare")
-    game=$(median "$tmp/game")
-    awk -v l="$1" -v b="$bare" -v g="$game" \
-        'BEGIN { printf "  %-26s bare %7.1f ms   game %7.1f ms   ratio %.2f\n", l, b, g, g / b }'
+    bmem=$(median "$tmp/bare.mem")
+    echo "  $1"
+    for k in intro nointro; do
+        game=$(median "$tmp/$k")
+        gmem=$(median "$tmp/$k.mem")
+        awk -v l="$k" -v b="$bare" -v g="$game" -v bm="$bmem" -v gm="$gmem" 'BEGIN {
+            printf "    %-8s bare %6.1f ms  game %6.1f ms  ratio %.2f (before 1.8-1.9, goal <= 1.2)", l, b, g, g / b
+            printf "   peak memory bare %.1f MiB  game %.1f MiB (+%.1f; before +31)\n", bm, gm, gm - bm }'
+    done
 }
 
 echo "Start-up to the first presented frame, median of $runs runs each (Xvfb $DISPLAY):"
@@ -67,3 +80,42 @@ export SDL_AUDIODRIVER=dummy
 measure "sound device (SDL dummy)"
 export SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH="$tmp/alsa.conf"
 measure "no sound device (ALSA)"
+export SDL_AUDIODRIVER=dummy
+unset ALSA_CONFIG_PATH
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }  # user + system, in clock ticks
+hz=$(getconf CLK_TCK)
+rest=8
+export SDL_RENDER_DRIVER=software
+"$bin/ringmerge_bare" --loop $((rest + 3)) 2>/dev/null &
+bare=$!
+sleep 2
+b0=$(ticks $bare)
+sleep $rest
+b1=$(ticks $bare)
+wait $bare
+"$bin/ringmerge" --data-dir "$tmp/data" --no-intro 2>/dev/null &
+game=$!
+sleep 4  # in, and the backdrop faded in
+g0=$(ticks $game)
+sleep $rest
+g1=$(ticks $game)
+window=$(xdotool search --pid $game 2>/dev/null | head -n 1)
+hidden="no window found"
+if [ -n "$window" ]; then
+    xdotool windowunmap "$window"
+    sleep 1
+    h0=$(ticks $game)
+    sleep $rest
+    h1=$(ticks $game)
+    hidden=$(awk -v t=$((h1 - h0)) -v hz="$hz" -v s=$rest \
+        'BEGIN { printf "%.2f %% of a core (before about 100 %%, goal <= 1 %%)", 100 * t / hz / s }')
+fi
+kill $game
+wait $game 2>/dev/null || true
+unset SDL_RENDER_DRIVER
+echo "At rest, ${rest} s each, SDL's software renderer:"
+awk -v b=$((b1 - b0)) -v g=$((g1 - g0)) -v hz="$hz" -v s=$rest 'BEGIN {
+    printf "  menu at rest: bare loop %.0f %%  game %.0f %% of a core  ratio %.2f (before 1.5, goal <= 1.1)\n",
+        100 * b / hz / s, 100 * g / hz / s, g / b }'
+echo "  window hidden: $hidden"

@@ -41,8 +41,11 @@ bool Circle::ContainsNeighbor(const Circle* neighbor) const {
 }
 
 float Circle::CostTo(const eng::GameObject* t) const {
-    if (!t) return 0;
-    return eng::Vec3::Distance(gameObject().position(), t->position());
+    return t ? CostTo(t->position()) : 0;
+}
+
+float Circle::CostTo(eng::Vec3 world) const {
+    return eng::Vec3::Distance(gameObject().position(), world);
 }
 
 bool Circle::HasEmptyNeighbor() const {

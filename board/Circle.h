@@ -32,6 +32,7 @@ class Circle : public eng::Component {
     bool ContainsNeighbor(const Circle* neighbor) const;
 
     float CostTo(const eng::GameObject* t) const;
+    float CostTo(eng::Vec3 world) const;
     bool HasEmptyNeighbor() const;
 
     void Appear(float delay);

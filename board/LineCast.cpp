@@ -25,7 +25,8 @@ Circle* LineCast::NearestCircle(CircleColor* toCircle, const CircleList& list) c
     int limit = toCircle->Row();
     if (limit < 0) limit = int(list.size());
     limit = std::min(limit, int(list.size()));
-    const eng::GameObject* orb = &toCircle->gameObject();
+    // Once, not once a slot: the orb sits under the turning launcher, so its position is dear.
+    const eng::Vec3 orb = toCircle->gameObject().position();
     const float spacing = RingSpacing(list);
     for (int k = 0; k < limit; ++k) {
         std::vector<std::pair<float, Circle*>> byCost;

@@ -188,8 +188,16 @@ void Engine::FlushDestroyed() {
         }
         // Only this batch: objects destroyed by OnDestroy calls are freed in the next round.
         for (GameObject* o : batch) o->freeing_ = true;
+        std::erase_if(updaterObjects_, [](GameObject* o) { return o->freeing_; });
         std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->freeing_; });
     }
+}
+
+void Engine::AddUpdater(GameObject* o) {
+    // In creation order, as objects_ is, so updates keep running in the order objects were made.
+    auto at = std::lower_bound(updaterObjects_.begin(), updaterObjects_.end(), o,
+                               [](GameObject* a, GameObject* b) { return a->seq_ < b->seq_; });
+    if (at == updaterObjects_.end() || *at != o) updaterObjects_.insert(at, o);  // may be left in
 }
 
 void Engine::RegisterScene(const std::string& name, SceneBuilder builder) {
@@ -258,18 +266,23 @@ void Engine::Step(double dt) {
     for (Component* c : starting) {
         if (!c->owner_->alive_) continue;
         c->started_ = true;
+        if (c->owner_->updaters_++ == 0) AddUpdater(c->owner_);
         c->Start();
     }
 
     // Updates: a snapshot, so components created now first update next frame.
     std::vector<Component*> updating;
-    for (auto& o : objects_) {
+    std::erase_if(updaterObjects_, [](GameObject* o) { return o->updaters_ == 0; });
+    for (GameObject* o : updaterObjects_) {
         if (!o->alive_ || !o->activeInHierarchy()) continue;
         for (auto& c : o->components_)
-            if (c->started_) updating.push_back(c.get());
+            if (c->started_ && !c->noUpdate_) updating.push_back(c.get());
     }
     for (Component* c : updating)
-        if (c->owner_->alive_ && c->started_) c->Update();
+        if (c->owner_->alive_ && c->started_) {
+            c->Update();
+            if (c->noUpdate_) --c->owner_->updaters_;
+        }
 
     tweens.Step(time.deltaTime, time.unscaledDeltaTime);
     FlushDestroyed();
@@ -278,6 +291,7 @@ void Engine::Step(double dt) {
 }
 
 void Engine::RenderFrame(double dt) {
+    if (!renderer_->DrawsFrames()) return;
     Capture& c = capture_;
     if (c.tap) {
         c.time = c.time < 0 ? 0 : c.time + dt;

@@ -15,6 +15,7 @@
 namespace eng {
 
 class Camera;
+class WorldDrawable;
 
 struct Time {
     double timeScale = 1;
@@ -150,9 +151,11 @@ class Engine {
     void Register(GameObject* o);
     void RunAwake(Component* c);
     void ProcessInput();
-    // Widget trees back to front: by their CanvasLayer order, then by age.
-    static void SortRoots(std::vector<GameObject*>& roots);
+    // Widget trees back to front: by their CanvasLayer order, then by age. Sorted again only
+    // when the roots or their orders have changed since the last call.
+    const std::vector<GameObject*>& SortedRoots() const;
     void FlushDestroyed();
+    void AddUpdater(GameObject* o);
     void DoSceneLoad();
     void RenderFrame(double dt);
 
@@ -167,6 +170,8 @@ class Engine {
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     std::vector<GameObject*> dead_;
+    // Objects with a started component that may update, by age; the step visits only these.
+    std::vector<GameObject*> updaterObjects_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> pendingAwake_;
     int buildDepth_ = 0;
@@ -186,6 +191,22 @@ class Engine {
         int64_t last = -1;
         FramePixels pixels;
     } capture_;
+    struct RootKey {
+        GameObject* root;
+        int order;
+        uint64_t seq;
+        friend bool operator==(const RootKey&, const RootKey&) = default;
+    };
+    // A cache of the roots' order, kept by SortedRoots.
+    mutable std::vector<RootKey> rootKeys_, rootKeysScratch_;
+    mutable std::vector<GameObject*> sortedRoots_;
+    struct DrawItem {
+        int layer, order;
+        uint64_t seq;
+        WorldDrawable* d;
+        friend bool operator==(const DrawItem&, const DrawItem&) = default;
+    };
+    std::vector<DrawItem> drawItems_, drawItemsScratch_, drawItemsSorted_;
     struct PressState {
         ObjectRef widget;  // the pressed button or toggle
         bool world = false;

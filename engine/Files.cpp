@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "engine/Log.h"
+#include "engine/SaveQueue.h"
 
 namespace eng::files {
 
@@ -133,6 +134,7 @@ size_t RemoveStaleTemporaries(const std::string& path) {
 
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, std::string* error,
                                              size_t maxBytes) {
+    SaveQueue::Instance().Wait(path);  // read what was last saved, not what it replaces
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         SetError(error, "cannot open " + Q(path), errno);
@@ -185,6 +187,7 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, std::strin
 }
 
 bool Exists(const std::string& path) {
+    SaveQueue::Instance().Wait(path);  // a save still on its way counts
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }

@@ -1,11 +1,17 @@
 #include "engine/Object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/Engine.h"
 
 namespace eng {
+
+uint32_t detail::NewComponentTypeKey() {
+    static std::atomic<uint32_t> next{0};
+    return next++;
+}
 
 GameObject* ObjectRef::Get() const {
     if (gen == 0) return nullptr;
@@ -24,6 +30,7 @@ bool GameObject::activeInHierarchy() const {
 
 namespace {
 Vec3 RotateZ(Vec3 v, float deg) {
+    if (deg == 0) return v;  // most objects never turn: spare them the sine and cosine
     const float r = deg * kDeg2Rad, c = std::cos(r), s = std::sin(r);
     return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
 }
@@ -136,6 +143,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = this;
     components_.push_back(std::move(c));
+    std::erase_if(found_, [](const Found& f) { return f.hit == nullptr; });
     engine_.RunAwake(raw);
 }
 

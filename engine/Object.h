@@ -12,6 +12,17 @@ namespace eng {
 
 class Engine;
 class GameObject;
+class Component;
+
+namespace detail {
+uint32_t NewComponentTypeKey();
+// One small number per component type asked for, so a look-up compares numbers, not names.
+template <class T>
+uint32_t ComponentTypeKey() {
+    static const uint32_t key = NewComponentTypeKey();
+    return key;
+}
+}  // namespace detail
 
 // Weak handle to an object: engine + index + generation. It resolves in its own
 // engine, whichever engine is current, and to null once the object is destroyed
@@ -33,7 +44,8 @@ class Component {
     virtual void Awake() {}
     // Before the first frame update.
     virtual void Start() {}
-    virtual void Update() {}
+    // Reached only by a component without an Update of its own: the engine stops calling it.
+    virtual void Update() { noUpdate_ = true; }
     // When the object is freed at the end of the frame.
     virtual void OnDestroy() {}
 
@@ -46,6 +58,7 @@ class Component {
     GameObject* owner_ = nullptr;
     bool awoken_ = false;
     bool started_ = false;
+    bool noUpdate_ = false;
     uint64_t seq_ = 0;
 };
 
@@ -124,11 +137,17 @@ class GameObject {
         Attach(std::move(c));
         return raw;
     }
+    // The first component, in attachment order, that is a T (or derives from one).
     template <class T>
     T* GetComponent() const {
+        const uint32_t key = detail::ComponentTypeKey<T>();
+        for (const Found& f : found_)
+            if (f.key == key) return static_cast<T*>(f.hit);
+        T* hit = nullptr;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+            if ((hit = dynamic_cast<T*>(c.get()))) break;
+        found_.push_back({key, const_cast<void*>(static_cast<const void*>(hit))});
+        return hit;
     }
     template <class T>
     T* GetComponentInChildren() const {
@@ -157,12 +176,20 @@ class GameObject {
     bool persistent_ = false;
     bool freeing_ = false;
     uint64_t seq_ = 0;
+    int updaters_ = 0;  // started components that may have an Update of their own
     Vec3 localPos_{};
     Vec3 localEuler_{};
     Vec3 localScale_{1, 1, 1};
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    // Answers of GetComponent, misses too; components are only ever added, so a hit stays
+    // right and only misses go stale when one is attached.
+    struct Found {
+        uint32_t key;
+        void* hit;  // null for a miss
+    };
+    mutable std::vector<Found> found_;
 };
 
 template <class T>

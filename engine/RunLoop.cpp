@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/media/Video.h"
 
 namespace eng {
 
@@ -18,11 +19,20 @@ void RunExactSteps(Engine& e, double dt, long frames, const AfterStep& after) {
 
 void RunRealTime(Engine& e, const AfterStep& after) {
     using Clock = std::chrono::steady_clock;
-    const auto frame =
-        std::chrono::duration<double>(1.0 / std::clamp(e.renderer()->RefreshRate(), 30.0, 360.0));
+    constexpr int kUnfocusedFrameEvery =
+        3;  // a third of the rate while another window has the focus
+    Renderer& r = *e.renderer();
+    const auto frame = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / std::clamp(r.RefreshRate(), 30.0, 360.0)));
     auto last = Clock::now();
+    auto deadline = last;
     bool presented = false;
     while (!e.quitRequested) {
+        if (presented && !r.Visible()) {
+            // Nobody sees the window: no steps, no frames, no wake-ups until it is back.
+            r.WaitWhileHidden();
+            last = deadline = Clock::now();
+        }
         const auto now = Clock::now();
         // Clamped so a stall (window drag, debugger) does not jump the game.
         const double dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, 0.1);
@@ -32,11 +42,16 @@ void RunRealTime(Engine& e, const AfterStep& after) {
         if (!presented) {
             presented = true;
             Log::Line("First frame presented");  // bench/startup.sh times start-up to this
+            // The recording switch asks this in a round; a worker answers it now instead.
+            media::H264Output::LookUpInBackground();
         }
         // Without vsync (software or virtual displays) pace to the refresh rate, so an idle
-        // game does not spin a core.
-        const auto spent = Clock::now() - now;
-        if (spent < frame) std::this_thread::sleep_for(frame - spent);
+        // game does not spin a core: to fixed deadlines, so that the time a frame takes does not
+        // add up to a slower rate. In the background, a visible window is drawn less often.
+        deadline += r.Focused() ? frame : frame * kUnfocusedFrameEvery;
+        const auto woke = Clock::now();
+        if (deadline < woke - frame) deadline = woke;  // far behind: start afresh, no catching up
+        if (deadline > woke) std::this_thread::sleep_until(deadline);
     }
 }
 

@@ -291,6 +291,7 @@ double Tweens::Advance(TweenDesc& t, double& elapsed, bool& started, double dt) 
 void Tweens::Step(double dt, double unscaledDt) {
     ++depth_;
     const size_t n = entries_.size();  // tweens made in callbacks wait for the next step
+    bool sawEnded = false;
     for (size_t i = 0; i < n; ++i) {
         Entry& e = *entries_[i];  // one whose target is gone ends silently, swept below
         if (e.items.empty() && Live(e)) Finish(e);
@@ -306,9 +307,14 @@ void Tweens::Step(double dt, double unscaledDt) {
             left[clock] = rest;
             EndItem(e);
         }
+        sawEnded = sawEnded || !Live(e);
     }
     --depth_;
-    if (depth_ == 0) {
+    if (sawEnded && depth_ > 0) sweepPending_ = true;  // the outer step sweeps
+    // A step in which every tween runs on leaves nothing to sweep (one ended in a callback is
+    // swept after the next step that passes it).
+    if (depth_ == 0 && (sawEnded || sweepPending_)) {
+        sweepPending_ = false;
         std::erase_if(entries_, [this](const std::unique_ptr<Entry>& e) {
             if (Live(*e)) return false;
             byId_.erase(e->id);

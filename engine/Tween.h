@@ -164,6 +164,7 @@ class Tweens {
     std::unordered_map<uint64_t, Entry*> byId_;
     uint64_t nextId_ = 0;
     int depth_ = 0;
+    bool sweepPending_ = false;
 };
 
 }  // namespace eng

@@ -75,12 +75,21 @@ Color Mul(Color a, Color b) {
 
 }  // namespace
 
-void Engine::SortRoots(std::vector<GameObject*>& roots) {
-    std::stable_sort(roots.begin(), roots.end(), [](GameObject* a, GameObject* b) {
-        const int la = LayerOrder(a), lb = LayerOrder(b);
-        if (la != lb) return la < lb;
-        return a->seq_ < b->seq_;
+const std::vector<GameObject*>& Engine::SortedRoots() const {
+    rootKeysScratch_.clear();
+    for (auto& o : objects_)
+        if (o->alive_ && !o->parent_)
+            rootKeysScratch_.push_back({o.get(), LayerOrder(o.get()), o->seq_});
+    if (rootKeysScratch_ == rootKeys_) return sortedRoots_;
+    rootKeys_.swap(rootKeysScratch_);
+    std::vector<RootKey> sorted = rootKeys_;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const RootKey& a, const RootKey& b) {
+        if (a.order != b.order) return a.order < b.order;
+        return a.seq < b.seq;
     });
+    sortedRoots_.clear();
+    for (const RootKey& k : sorted) sortedRoots_.push_back(k.root);
+    return sortedRoots_;
 }
 
 void Camera::Awake() {
@@ -156,28 +165,29 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
     std::vector<DrawCmd> out;
     const WorldView v = ViewOf(*this);
 
-    struct Item {
-        int layer, order;
-        uint64_t seq;
-        WorldDrawable* d;
-    };
-    std::vector<Item> items;
-    std::vector<GameObject*> roots;
+    std::vector<DrawItem>& collected = drawItemsScratch_;
+    collected.clear();
     for (auto& o : objects_) {
         if (!o->alive_) continue;
-        if (!o->parent_) roots.push_back(o.get());
         if (o->GetComponent<Widget>() || !o->activeInHierarchy()) continue;
         for (auto& c : o->components_)
             if (auto* d = dynamic_cast<WorldDrawable*>(c.get()))
-                items.push_back({SortingLayerOrder(d->sortingLayer), d->orderInLayer, c->seq_, d});
+                collected.push_back(
+                    {SortingLayerOrder(d->sortingLayer), d->orderInLayer, c->seq_, d});
     }
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        if (a.layer != b.layer) return a.layer < b.layer;
-        if (a.order != b.order) return a.order < b.order;
-        return a.seq < b.seq;
-    });
+    // Most frames draw what the last one drew, in the same order: no sort then.
+    if (collected != drawItems_) {
+        drawItems_.swap(collected);
+        drawItemsSorted_ = drawItems_;
+        std::stable_sort(drawItemsSorted_.begin(), drawItemsSorted_.end(),
+                         [](const DrawItem& a, const DrawItem& b) {
+                             if (a.layer != b.layer) return a.layer < b.layer;
+                             if (a.order != b.order) return a.order < b.order;
+                             return a.seq < b.seq;
+                         });
+    }
 
-    for (const Item& it : items) {
+    for (const DrawItem& it : drawItemsSorted_) {
         GameObject& o = it.d->gameObject();
         const Vec3 sc = o.lossyScale();
         if (auto* s = dynamic_cast<SpriteRenderer*>(it.d)) {
@@ -226,9 +236,8 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
         }
     }
 
-    SortRoots(roots);
     std::vector<WidgetItem> widgets;
-    for (GameObject* r : roots) CollectWidgets(r, widgets, std::nullopt);
+    for (GameObject* r : SortedRoots()) CollectWidgets(r, widgets, std::nullopt);
     for (const auto& [o, clip] : widgets) {
         if (!o->activeInHierarchy()) continue;
         if (clip && (clip->max.x <= clip->min.x || clip->max.y <= clip->min.y)) continue;
@@ -270,11 +279,8 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
 }
 
 std::vector<GameObject*> Engine::InputWidgets() const {
-    std::vector<GameObject*> roots, widgets, out;
-    for (auto& o : objects_)
-        if (o->alive_ && !o->parent_) roots.push_back(o.get());
-    SortRoots(roots);
-    for (GameObject* r : roots) CollectWidgets(r, widgets);
+    std::vector<GameObject*> widgets, out;
+    for (GameObject* r : SortedRoots()) CollectWidgets(r, widgets);
     // Front-most first: the reverse of the drawing order.
     for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
         GameObject* o = *it;

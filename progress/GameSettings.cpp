@@ -8,6 +8,7 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/SaveQueue.h"
 
 GameSettings* GameSettings::settings = nullptr;
 GameSettings::Clock GameSettings::clock;
@@ -79,8 +80,16 @@ bool GameSettings::Save() {
     if (!ok) error = "cannot create the folder " + Quoted(eng::Paths::DataDir());
     if (ok) {
         const auto bytes = data.Serialize();
-        ok =
-            writer ? writer(path, bytes, &error) : eng::files::WriteFileAtomic(path, bytes, &error);
+        auto failed = [path](const std::string& why) {
+            eng::Log::Line("Could not save settings to " + Quoted(path) + " (" + why +
+                           "); progress is kept until the next save");
+        };
+        if (writer) {
+            ok = writer(path, bytes, &error);
+        } else {
+            // On the save worker when it runs, which logs a failure itself.
+            return eng::files::SaveQueue::Instance().Write(path, bytes, nullptr, failed);
+        }
     }
     if (!ok)
         eng::Log::Line("Could not save settings to " + Quoted(path) + " (" + error +

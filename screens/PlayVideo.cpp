@@ -6,6 +6,7 @@
 #include "progress/GameSettings.h"
 
 bool PlayVideo::isPlay = false;
+bool PlayVideo::inBackground = false;
 
 void PlayVideo::Awake() {
     if (isPlay) return;
@@ -14,10 +15,14 @@ void PlayVideo::Awake() {
     auto* player = o->AddComponent<eng::VideoPlayer>();
     // The sound switch of the settings holds for the intro's sound too.
     player->volume = GameSettings::settings && !GameSettings::settings->sound() ? 0.f : 1.f;
-    std::string error;
-    if (!player->Open(file, &error)) {
-        eng::Log::Line("Intro video not played: " + error);
-        e.Destroy(o);
+    if (inBackground) {
+        player->OpenInBackground(file, "Intro video not played: ");
+    } else {
+        std::string error;
+        if (!player->Open(file, &error)) {
+            eng::Log::Line("Intro video not played: " + error);
+            e.Destroy(o);
+        }
     }
     isPlay = true;  // also after a failure: one line a run is enough
 }

@@ -8,7 +8,9 @@
 class PlayVideo : public eng::Component {
   public:
     static bool isPlay;  // the intro has been played in this app run
-    std::string file;    // path of "brindlewick.mp4"; the scene fills it in
+    // Opened on a worker while the first frames are drawn (a windowed start); at once else.
+    static bool inBackground;
+    std::string file;  // path of "brindlewick.mp4"; the scene fills it in
 
     void Awake() override;
 };

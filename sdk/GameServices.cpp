@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
@@ -15,6 +16,7 @@
 #include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/SaveQueue.h"
 #include "sdk/Analytics.h"
 
 namespace sdk {
@@ -187,6 +189,7 @@ void LocalGameServices::ReportScore(int64_t score, const std::string& board, Pos
 bool LocalGameServices::Write(const std::string& board, const LeaderboardEntry& e,
                               std::string* error) {
     // Kept until a save succeeds, as the settings are; a board holds no more than its best.
+    TakeBackLost();
     unsaved_.push_back({board, e});
     if (unsaved_.size() > kMaxEntries * 4) unsaved_.erase(unsaved_.begin());
     eng::files::RemoveStaleTemporaries(path_);
@@ -230,9 +233,26 @@ bool LocalGameServices::Write(const std::string& board, const LeaderboardEntry& 
     // Names come from the system and may hold anything; replace bad UTF-8 rather than throw.
     const std::string text =
         doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (!eng::files::WriteFileAtomic(path_, {text.begin(), text.end()}, error)) return false;
+    // On the save worker when it runs: a failure there is logged, and the entries it held
+    // come back to wait in memory for the next save.
+    const auto lost = lost_;
+    const auto held = unsaved_;
+    const bool queued = eng::files::SaveQueue::Instance().Write(
+        path_, {text.begin(), text.end()}, error, [lost, held](const std::string& why) {
+            eng::Log::Line("Game services: score not recorded (" + why +
+                           "); kept to be written with the next score");
+            std::lock_guard<std::mutex> lock(lost->mutex);
+            lost->entries.insert(lost->entries.end(), held.begin(), held.end());
+        });
+    if (!queued) return false;
     unsaved_.clear();
     return true;
+}
+
+void LocalGameServices::TakeBackLost() {
+    std::lock_guard<std::mutex> lock(lost_->mutex);
+    unsaved_.insert(unsaved_.begin(), lost_->entries.begin(), lost_->entries.end());
+    lost_->entries.clear();
 }
 
 bool LocalGameServices::Read(std::vector<Leaderboard>* out, std::string* error) const {
@@ -240,7 +260,12 @@ bool LocalGameServices::Read(std::vector<Leaderboard>* out, std::string* error) 
     nlohmann::json doc;
     Boards boards;
     const bool ok = ParseFile(path_, &doc, &boards, error);
-    for (const auto& [id, entry] : unsaved_) boards[id].push_back(entry);
+    std::vector<std::pair<std::string, LeaderboardEntry>> waiting = unsaved_;
+    {
+        std::lock_guard<std::mutex> lock(lost_->mutex);
+        waiting.insert(waiting.end(), lost_->entries.begin(), lost_->entries.end());
+    }
+    for (const auto& [id, entry] : waiting) boards[id].push_back(entry);
     for (const Board& b : boards_) {
         out->push_back({b.id, b.title, boards[b.id]});
         SortBest(out->back().entries);

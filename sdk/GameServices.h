@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,10 @@ class LocalGameServices : public GameServices {
     bool Read(std::vector<Leaderboard>* out, std::string* error) const;
     const std::string& path() const { return path_; }
     // Scores that could not be written yet: they go with the next save that succeeds.
-    size_t unsaved() const { return unsaved_.size(); }
+    size_t unsaved() const {
+        std::lock_guard<std::mutex> lock(lost_->mutex);
+        return unsaved_.size() + lost_->entries.size();
+    }
 
   private:
     // Adds e and whatever still waits to the file; what cannot be written waits on.
@@ -104,6 +108,13 @@ class LocalGameServices : public GameServices {
     std::string name_;
     std::vector<Board> boards_;
     std::vector<std::pair<std::string, LeaderboardEntry>> unsaved_;  // board, entry
+    // Entries of a save that failed on the save worker, until the main thread takes them back.
+    struct Lost {
+        std::mutex mutex;
+        std::vector<std::pair<std::string, LeaderboardEntry>> entries;
+    };
+    std::shared_ptr<Lost> lost_ = std::make_shared<Lost>();
+    void TakeBackLost();
     std::shared_ptr<LocalGameServices*> self_;
 };
 

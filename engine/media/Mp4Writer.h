@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/media/Video.h"
 #include "engine/render/Renderer.h"
 
 namespace eng::media {
@@ -35,8 +36,7 @@ class Mp4Writer {
     int64_t framesWritten() const { return written_; }
 
   private:
-    struct Ffmpeg;
-    std::unique_ptr<Ffmpeg> ff_;
+    std::unique_ptr<H264Output> ff_;
     Settings settings_;
     int64_t written_ = 0, lastPts_ = -1;
 };

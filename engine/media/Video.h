@@ -6,7 +6,10 @@
 #include "engine/audio/Audio.h"
 #include "engine/render/Picture.h"
 
-// Video files, read and written through FFmpeg; nothing of it shows outside engine/media.
+// Video files, read and written through FFmpeg; nothing of it shows outside engine/media. The
+// FFmpeg side is a module of the game's own (engine/media/ffmpeg), loaded on first use, so a
+// start that plays no video never loads FFmpeg. Without the module these calls fail with a
+// clear error and the game goes on without video.
 namespace eng::media {
 
 struct VideoInfo {
@@ -24,22 +27,20 @@ class VideoDecoder {
   public:
     // Null with error set (file, reason) when the file cannot be played.
     static std::unique_ptr<VideoDecoder> Open(const std::string& path, std::string* error);
-    ~VideoDecoder();
+    virtual ~VideoDecoder() = default;
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
     const VideoInfo& info() const { return info_; }
     // The next frame at the file's own size, RGBA with row 0 at the top. False at the end
     // of the file, or on damage with error() set.
-    bool NextFrame(Bitmap& out);
+    virtual bool NextFrame(Bitmap& out) = 0;
     const std::string& error() const { return error_; }
 
-  private:
-    struct State;
-    VideoDecoder();
+  protected:
+    VideoDecoder() = default;
     VideoInfo info_;
     std::string error_;
-    std::unique_ptr<State> s_;
 };
 
 // The file's sound mixed down to the engine's mono format (at most maxSeconds). An empty
@@ -57,21 +58,43 @@ class VideoEncoder {
   public:
     static std::unique_ptr<VideoEncoder> Open(const std::string& path, const EncoderOptions& o,
                                               std::string* error);
-    ~VideoEncoder();
+    virtual ~VideoEncoder() = default;
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
     const std::string& codecName() const { return codec_; }
     // A frame of exactly the options' size.
-    bool AddFrame(const Bitmap& frame, std::string* error);
+    virtual bool AddFrame(const Bitmap& frame, std::string* error) = 0;
     // Flushes and closes; the file is only complete after this.
-    bool Finish(std::string* error);
+    virtual bool Finish(std::string* error) = 0;
 
-  private:
-    struct State;
-    VideoEncoder();
+  protected:
+    VideoEncoder() = default;
     std::string codec_;
-    std::unique_ptr<State> s_;
+};
+
+// H.264 (libx264) into an MP4 file: what Mp4Writer writes through.
+class H264Output {
+  public:
+    struct Settings {
+        int width = 360, height = 640;
+        int frameRate = 30;
+        int crf = 23;
+        int threads = 2;
+    };
+    // Null with error set when there is no such encoder (or no media module).
+    static std::unique_ptr<H264Output> Open(const std::string& path, const Settings& s,
+                                            std::string* error);
+    // Whether the encoder is there; loads the media module on first use, so it can take a
+    // frame's time: LookUpInBackground asks it early on a worker, and Available then waits for
+    // that answer instead of asking again.
+    static bool Available();
+    static void LookUpInBackground();
+    virtual ~H264Output() = default;
+    // Packed B, G, R, A rows of any size, scaled to the clip's; pts in frames.
+    virtual bool AddPicture(const FramePixels& frame, int64_t pts, std::string* error) = 0;
+    virtual bool Finish(std::string* error) = 0;
+    virtual bool finished() const = 0;
 };
 
 }  // namespace eng::media

@@ -1,6 +1,7 @@
 #include "engine/media/VideoPlayer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/Components.h"
@@ -15,20 +16,53 @@ const media::VideoInfo kNoVideo;
 
 }  // namespace
 
-bool VideoPlayer::Open(const std::string& path, std::string* error) {
-    std::string why;
-    auto decoder = media::VideoDecoder::Open(path, &why);
-    Bitmap first;
-    if (decoder && !decoder->NextFrame(first)) {
-        why = Log::Quote(path) + ": " + (decoder->error().empty() ? "no frames" : decoder->error());
-        decoder.reset();
+VideoPlayer::Opened VideoPlayer::OpenFile(const std::string& path) {
+    Opened o;
+    o.decoder = media::VideoDecoder::Open(path, &o.error);
+    if (o.decoder && !o.decoder->NextFrame(o.first)) {
+        o.error = Log::Quote(path) + ": " +
+                  (o.decoder->error().empty() ? "no frames" : o.decoder->error());
+        o.decoder.reset();
     }
-    if (!decoder) {
-        if (error) *error = why;
+    if (o.decoder && o.decoder->info().hasAudio)
+        o.sound = media::DecodeAudio(path, &o.soundError, o.decoder->info().duration + 1);
+    return o;
+}
+
+bool VideoPlayer::Open(const std::string& path, std::string* error) {
+    Opened o = OpenFile(path);
+    if (!o.decoder) {
+        if (error) *error = o.error;
         return false;
     }
-    decoder_ = std::move(decoder);
-    frame_ = std::move(first);
+    Begin(std::move(o));
+    return true;
+}
+
+void VideoPlayer::OpenInBackground(const std::string& path, std::string failure) {
+    failure_ = std::move(failure);
+    queued_ = path;
+    // From the next step on, so that loading FFmpeg does not compete with the first frame.
+    gameObject().engine().Post([self = Ref<VideoPlayer>(this)] {
+        if (VideoPlayer* p = self.Get()) p->StartWorker();
+    });
+}
+
+void VideoPlayer::StartWorker() {
+    if (queued_.empty()) return;
+    pending_ =
+        std::async(std::launch::async, [path = std::move(queued_)] { return OpenFile(path); });
+    queued_.clear();
+}
+
+void VideoPlayer::WaitForOpen() {
+    StartWorker();
+    if (pending_.valid()) pending_.wait();
+}
+
+void VideoPlayer::Begin(Opened o) {
+    decoder_ = std::move(o.decoder);
+    frame_ = std::move(o.first);
     elapsed_ = 0;
     shown_ = -1;
     finished_ = false;
@@ -37,20 +71,15 @@ bool VideoPlayer::Open(const std::string& path, std::string* error) {
     picture_ = Pictures::Register("video#" + std::to_string(++players),
                                   {PictureKind::Dynamic, frame_.width, frame_.height, 0});
     Show();
-    if (decoder_->info().hasAudio) {
-        std::string soundError;
-        AudioClip clip = media::DecodeAudio(path, &soundError, decoder_->info().duration + 1);
-        if (!soundError.empty()) Log::Line("Video: plays without sound, " + soundError);
-        if (!clip.samples.empty()) {
-            sound_ = std::make_unique<AudioClip>(std::move(clip));
-            sound_->name = "video";
-            source_ = gameObject().AddComponent<AudioSource>();
-            source_->SetClip(sound_.get());
-            source_->SetVolume(volume);
-            source_->Play();
-        }
+    if (!o.soundError.empty()) Log::Line("Video: plays without sound, " + o.soundError);
+    if (!o.sound.samples.empty()) {
+        sound_ = std::make_unique<AudioClip>(std::move(o.sound));
+        sound_->name = "video";
+        source_ = gameObject().AddComponent<AudioSource>();
+        source_->SetClip(sound_.get());
+        source_->SetVolume(volume);
+        source_->Play();
     }
-    return true;
 }
 
 const media::VideoInfo& VideoPlayer::info() const {
@@ -71,6 +100,19 @@ void VideoPlayer::End() {
 }
 
 void VideoPlayer::Update() {
+    if (!queued_.empty()) return;
+    if (pending_.valid()) {
+        // Its time starts with its first frame: until the worker has it, black.
+        if (pending_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        Opened o = pending_.get();
+        if (!o.decoder) {
+            Log::Line(failure_ + o.error);
+            End();
+            return;
+        }
+        Begin(std::move(o));
+        return;
+    }
     if (!playing()) return;
     elapsed_ += gameObject().engine().time.unscaledDeltaTime;
     const media::VideoInfo& in = decoder_->info();
@@ -98,6 +140,7 @@ void VideoPlayer::Draw(std::vector<DrawCmd>& out) {
     if (!playing()) return;
     const Vec2 canvas = gameObject().engine().ScreenSize();
     out.push_back(QuadCmd{-1, {canvas.x / 2, canvas.y / 2}, canvas, 0, Color{0, 0, 0, 1}, 1, {}});
+    if (!decoder_) return;  // still opening
     const float w = float(frame_.width), h = float(frame_.height);
     const float k = std::min(canvas.x / w, canvas.y / h);
     out.push_back(

@@ -295,6 +295,14 @@ int RoundedRectInset(const PictureDesc& d) {
     return std::min(int(std::ceil(r + 1.5f)), std::min(w, h) / 2);
 }
 
+namespace {
+uint64_t gRevision = 0;
+}  // namespace
+
+uint64_t Pictures::Revision() {
+    return gRevision;
+}
+
 PictureId Pictures::Register(const std::string& name, const PictureDesc& d) {
     auto& reg = Registry();
     for (size_t i = 0; i < reg.size(); ++i) {
@@ -302,6 +310,7 @@ PictureId Pictures::Register(const std::string& name, const PictureDesc& d) {
         if (!SameDesc(reg[i].desc, d)) {
             Log::Line("Pictures: " + name + " registered again with a different shape; redrawn");
             reg[i].desc = d;
+            ++gRevision;
         }
         return PictureId(i);
     }
@@ -320,6 +329,7 @@ PictureId Pictures::RegisterBitmap(const std::string& name, Bitmap pixels) {
             reg[i].desc.kind == PictureKind::Bitmap ? reg[i].desc.param + 1 : 0;
         reg[i].desc = {PictureKind::Bitmap, w, h, generation};
         reg[i].pixels = std::move(shared);
+        ++gRevision;
         return PictureId(i);
     }
     reg.push_back({name, {PictureKind::Bitmap, w, h, 0}, std::move(shared)});

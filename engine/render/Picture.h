@@ -95,6 +95,8 @@ class Pictures {
     static const PictureDesc& Desc(PictureId id);
     static const std::string& Name(PictureId id);
     static int Count();
+    // Changes whenever a registered picture gets other pixels.
+    static uint64_t Revision();
 };
 
 }  // namespace eng

@@ -26,6 +26,7 @@ enum class TextAlign { Left, Center, Right };
 // A canvas rectangle (px) that a command is cut to: what lies outside it is not drawn.
 struct ClipRect {
     Vec2 min, max;
+    friend bool operator==(const ClipRect&, const ClipRect&) = default;
 };
 
 struct QuadCmd {
@@ -36,6 +37,7 @@ struct QuadCmd {
     Color tint;
     float fill = 1;  // horizontal fill from the left, 0..1 (progress bars)
     std::optional<ClipRect> clip;
+    friend bool operator==(const QuadCmd&, const QuadCmd&) = default;
 };
 
 struct TextCmd {
@@ -48,12 +50,14 @@ struct TextCmd {
     Vec2 scale{1, 1};
     bool bold = false;
     std::optional<ClipRect> clip;
+    friend bool operator==(const TextCmd&, const TextCmd&) = default;
 };
 
 struct PolylineCmd {
     std::vector<Vec2> points;  // canvas px
     float width = 4;           // canvas px
     Color color;
+    friend bool operator==(const PolylineCmd&, const PolylineCmd&) = default;
 };
 
 using DrawCmd = std::variant<QuadCmd, TextCmd, PolylineCmd>;
@@ -106,6 +110,8 @@ class Renderer {
     virtual Vec2 CanvasSize() const = 0;
     // Draw one frame: commands are already in back-to-front order.
     virtual void Render(const std::vector<DrawCmd>& cmds, Color clear) = 0;
+    // False when frames go nowhere: the engine then builds no draw commands at all.
+    virtual bool DrawsFrames() const { return true; }
     // Writes the last rendered frame as PNG; false with a log line on failure.
     virtual bool SaveScreenshot(const std::string& path) = 0;
     virtual void PollEvents(std::vector<InputEvent>& out) = 0;
@@ -119,6 +125,12 @@ class Renderer {
     virtual double RefreshRate() const { return 60; }
     // The window's placement; nullopt without a window of its own.
     virtual std::optional<WindowPlacement> Placement() const { return std::nullopt; }
+    // Whether the window can be seen (not hidden, not minimised) and has the focus.
+    virtual bool Visible() const { return true; }
+    virtual bool Focused() const { return true; }
+    // Blocks, without a busy wait, until the window may be visible again or the game is asked
+    // to end; the events that came meanwhile reach the next PollEvents.
+    virtual void WaitWhileHidden() {}
 
     // Frame read-back (gameplay recording). A back end that can read back draws the frame
     // as Render does and copies it into out (reusing its buffer) before presenting it.
@@ -132,11 +144,13 @@ class Renderer {
     }
 };
 
-// Records frames; no window. Used by tests and --headless.
+// Records frames; no window. Used by tests and, recording nothing, by --headless.
 class NullRenderer : public Renderer {
   public:
-    explicit NullRenderer(Vec2 canvas = {1080, 1920}) : canvas_(canvas) {}
+    explicit NullRenderer(Vec2 canvas = {1080, 1920}, bool recordFrames = true)
+        : canvas_(canvas), recordFrames_(recordFrames) {}
     Vec2 CanvasSize() const override { return canvas_; }
+    bool DrawsFrames() const override { return recordFrames_; }
     void Render(const std::vector<DrawCmd>& cmds, Color) override {
         lastFrame = cmds;
         ++frames;
@@ -160,6 +174,7 @@ class NullRenderer : public Renderer {
 
   private:
     Vec2 canvas_;
+    bool recordFrames_;
     bool fullscreen_ = false;
 };
 

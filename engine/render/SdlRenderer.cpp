@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <list>
 #include <map>
 #include <stdexcept>
@@ -56,6 +57,7 @@ class SdlRenderer : public Renderer {
         for (auto& [id, t] : dynamic_) SDL_DestroyTexture(t);
         for (auto& [id, pad] : gamepads_) SDL_GameControllerClose(pad.controller);
         if (padInit_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        if (overClear_.tex) SDL_DestroyTexture(overClear_.tex);
         CloseFonts();
         if (ttfInit_) TTF_Quit();
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -111,8 +113,15 @@ class SdlRenderer : public Renderer {
         readFormat_ = bgrx ? native : Uint32(SDL_PIXELFORMAT_BGRA32);
         Log::Line(std::string("Renderer: ") + SDL_GetCurrentVideoDriver() + " / " + info.name);
 
+        // Where Debian puts the font, before fontconfig is asked (its start costs milliseconds).
+        static const char* const kUsualFont[2] = {
+            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+            "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
         for (bool bold : {false, true}) {
-            fontFile_[bold] = FindFontFile("DejaVu Sans", bold);
+            std::error_code ec;
+            fontFile_[bold] = std::filesystem::is_regular_file(kUsualFont[bold], ec)
+                                  ? kUsualFont[bold]
+                                  : FindFontFile("DejaVu Sans", bold);
             if (fontFile_[bold].empty() && bold) {
                 // Emboldening the regular face beats failing over one missing file.
                 fontFile_[1] = fontFile_[0];
@@ -129,6 +138,10 @@ class SdlRenderer : public Renderer {
     Vec2 CanvasSize() const override { return canvas_; }
 
     void Render(const std::vector<DrawCmd>& cmds, Color clear) override {
+        // A frame like the last one on a window that kept its pixels: nothing to do.
+        if (hasFrame_ && !stale_ && clear == lastClear_ && drawnRevision_ == Pictures::Revision() &&
+            cmds == lastFrame_)
+            return;
         Draw(cmds, clear);
         Present(cmds, clear);
     }
@@ -182,6 +195,8 @@ class SdlRenderer : public Renderer {
             padInit_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
             if (!padInit_) Log::Line(std::string("Gamepads unavailable (") + SDL_GetError() + ")");
         }
+        out.insert(out.end(), heldEvents_.begin(), heldEvents_.end());
+        heldEvents_.clear();
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             switch (ev.type) {
@@ -189,17 +204,7 @@ class SdlRenderer : public Renderer {
                     out.push_back({InputEvent::Type::Quit, {}});
                     break;
                 case SDL_WINDOWEVENT:
-                    // A hidden window (minimised, or a page whose tab is hidden or whose
-                    // phone is locked) counts as one that lost the focus, and showing it
-                    // again as getting it back.
-                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-                        ev.window.event == SDL_WINDOWEVENT_HIDDEN ||
-                        ev.window.event == SDL_WINDOWEVENT_MINIMIZED)
-                        out.push_back({InputEvent::Type::FocusLost, {}});
-                    else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                             ev.window.event == SDL_WINDOWEVENT_SHOWN ||
-                             ev.window.event == SDL_WINDOWEVENT_RESTORED)
-                        out.push_back({InputEvent::Type::FocusGained, {}});
+                    OnWindowEvent(ev.window.event, out);
                     break;
                 case SDL_MOUSEBUTTONDOWN: {
                     if (ev.button.button != SDL_BUTTON_LEFT) break;
@@ -261,6 +266,21 @@ class SdlRenderer : public Renderer {
         return p;
     }
 
+    bool Visible() const override { return visible_; }
+    bool Focused() const override { return focused_; }
+
+    void WaitWhileHidden() override {
+        SDL_Event ev;
+        while (!visible_ && SDL_WaitEvent(&ev)) {
+            if (ev.type == SDL_QUIT) {
+                heldEvents_.push_back({InputEvent::Type::Quit, {}});
+                return;
+            }
+            if (ev.type == SDL_WINDOWEVENT) OnWindowEvent(ev.window.event, heldEvents_);
+            // Anything else (a key, a click) cannot be meant for a window nobody sees.
+        }
+    }
+
     void SetFullscreen(bool on) override {
         const bool was = IsFullscreen();
         if (on && !was) windowed_ = *Placement();  // to come back to, and to keep
@@ -300,6 +320,7 @@ class SdlRenderer : public Renderer {
             it = dynamic_.emplace(id, t).first;
         }
         SDL_UpdateTexture(it->second, nullptr, bm.rgba.data(), bm.width * 4);
+        stale_ = true;  // the same commands now show other pixels
     }
 
     double RefreshRate() const override {
@@ -425,6 +446,50 @@ class SdlRenderer : public Renderer {
         }
     }
 
+    // Hidden or minimised, the window shows nothing and the loop rests; a window that is not
+    // seen has no focus either, so a round pauses even where the focus event does not come.
+    void OnWindowEvent(Uint8 what, std::vector<InputEvent>& out) {
+        switch (what) {
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                focused_ = false;
+                out.push_back({InputEvent::Type::FocusLost, {}});
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                focused_ = true;
+                out.push_back({InputEvent::Type::FocusGained, {}});
+                break;
+            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_MINIMIZED:
+                visible_ = false;
+                if (focused_) {
+                    focused_ = false;
+                    out.push_back({InputEvent::Type::FocusLost, {}});
+                }
+                break;
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+                // Shown again (a page whose tab comes back sends nothing else): it has the
+                // focus again, as it lost it on hiding.
+                if (!visible_ && !focused_) {
+                    focused_ = true;
+                    out.push_back({InputEvent::Type::FocusGained, {}});
+                }
+                visible_ = true;
+                stale_ = true;  // its pixels may be gone
+                break;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_EXPOSED:
+                visible_ = true;
+                stale_ = true;
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                stale_ = true;
+                break;
+            default:
+                break;
+        }
+    }
+
     // The left stick steps once each time it is pushed past half way; it must come back
     // near the middle before it steps again.
     void GamepadAxis(const SDL_ControllerAxisEvent& a, std::vector<InputEvent>& out) {
@@ -448,6 +513,8 @@ class SdlRenderer : public Renderer {
 
     void Present(const std::vector<DrawCmd>& cmds, Color clear) {
         SDL_RenderPresent(renderer_);
+        stale_ = false;
+        drawnRevision_ = Pictures::Revision();
         // Kept so a screenshot can redraw the frame instead of reading back every frame.
         lastFrame_ = cmds;
         lastClear_ = clear;
@@ -457,6 +524,7 @@ class SdlRenderer : public Renderer {
     struct PictureTextures {
         PictureDesc desc;
         std::array<SDL_Texture*, kMipLevels> levels{};
+        bool opaque = false;  // every pixel of its last made level is
     };
     struct TextEntry {
         std::string key;
@@ -512,19 +580,59 @@ class SdlRenderer : public Renderer {
         return x >= 0 && x <= canvas_.x && y >= 0 && y <= canvas_.y;
     }
 
+    // A command that paints every pixel of the canvas opaquely hides all drawn before it.
+    bool CoversCanvas(const DrawCmd& cmd, bool anyAlpha = false) {
+        const auto* q = std::get_if<QuadCmd>(&cmd);
+        if (!q || q->clip || q->rotationDeg != 0 || q->fill < 1 ||
+            (!anyAlpha && To8(q->tint.a) < 255) || To8(q->tint.a) == 0)
+            return false;
+        const float hx = std::abs(q->size.x) / 2, hy = std::abs(q->size.y) / 2;
+        if (q->center.x - hx > 0 || q->center.x + hx < canvas_.x || q->center.y - hy > 0 ||
+            q->center.y + hy < canvas_.y)
+            return false;
+        if (q->picture < 0) return true;
+        if (q->picture >= Pictures::Count() ||
+            Pictures::Desc(q->picture).kind != PictureKind::Bitmap)
+            return false;
+        const float s = layout_.scale;
+        PictureTexture(q->picture, std::abs(q->size.x) * s, std::abs(q->size.y) * s);
+        return pictures_[size_t(q->picture)].opaque;
+    }
+
     void Draw(const std::vector<DrawCmd>& cmds, Color clear) {
         UpdateLayout();
+        size_t first = cmds.size();
+        while (first > 0 && !CoversCanvas(cmds[first - 1])) --first;
+        bool covered = first > 0;
+        if (covered) --first;
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
-        SDL_RenderClear(renderer_);
-        const SDL_Color c = ToSdl(clear);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
-        SDL_RenderFillRect(renderer_, &layout_.area);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        // An opaque picture over the whole canvas, seen through: laid over the clear colour
+        // once, not every frame, and then drawn as it is.
+        if (!covered && !cmds.empty() && CoversCanvas(cmds[0], true)) {
+            if (SDL_Texture* t = OverClear(std::get<QuadCmd>(cmds[0]), clear)) {
+                FillBars();
+                SDL_RenderSetClipRect(renderer_, &layout_.area);
+                SDL_RenderCopy(renderer_, t, nullptr, &layout_.area);
+                SDL_RenderSetClipRect(renderer_, nullptr);
+                covered = true;
+                first = 1;
+            }
+        }
+        if (!covered) {
+            SDL_RenderClear(renderer_);
+            const SDL_Color c = ToSdl(clear);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+            SDL_RenderFillRect(renderer_, &layout_.area);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        } else {
+            FillBars();
+        }
         SDL_RenderSetClipRect(renderer_, &layout_.area);
         bool clipped = false;
-        for (const DrawCmd& cmd : cmds) {
+        for (size_t i = first; i < cmds.size(); ++i) {
+            const DrawCmd& cmd = cmds[i];
             const std::optional<ClipRect>* clip = nullptr;
             if (auto* q = std::get_if<QuadCmd>(&cmd)) clip = &q->clip;
             if (auto* t = std::get_if<TextCmd>(&cmd)) clip = &t->clip;
@@ -543,6 +651,64 @@ class SdlRenderer : public Renderer {
                 DrawPolyline(*p);
         }
         SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+
+    // The quad's picture, tinted, over the clear colour: opaque. Made again only when one of
+    // them changes (a fade) or the window's size does.
+    SDL_Texture* OverClear(const QuadCmd& q, Color clear) {
+        OverClearCache& c = overClear_;
+        const SDL_Color tint = ToSdl(q.tint), bg = ToSdl(clear);
+        auto same = [](SDL_Color a, SDL_Color b) {
+            return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+        };
+        // At the size it is shown, so that each frame copies it without scaling.
+        const int w = layout_.area.w, h = layout_.area.h;
+        const bool samePicture = c.picture == q.picture && c.revision == Pictures::Revision() &&
+                                 c.pixels.width == w && c.pixels.height == h;
+        if (c.tex && samePicture && same(c.tint, tint) && same(c.clear, bg)) return c.tex;
+        if (!samePicture) {
+            c.pixels = RenderPicture(q.picture, w, h);
+            if (c.tex) SDL_DestroyTexture(c.tex);
+            c.tex = nullptr;
+        }
+        const Bitmap& src = c.pixels;
+        if (src.rgba.size() != size_t(src.width) * src.height * 4 || src.rgba.empty())
+            return nullptr;
+        if (!c.tex) {
+            c.tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                      SDL_TEXTUREACCESS_STREAMING, src.width, src.height);
+            if (!c.tex) return nullptr;
+            SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(c.tex, SDL_ScaleModeLinear);
+        }
+        std::vector<uint8_t> out(src.rgba.size());
+        const int a = tint.a;
+        const int mul[3] = {tint.r, tint.g, tint.b}, under[3] = {bg.r, bg.g, bg.b};
+        for (size_t i = 0; i < out.size(); i += 4) {
+            for (int k = 0; k < 3; ++k) {
+                const int over = src.rgba[i + k] * mul[k] / 255;
+                out[i + k] = Uint8((over * a + under[k] * (255 - a) + 127) / 255);
+            }
+            out[i + 3] = 255;
+        }
+        SDL_UpdateTexture(c.tex, nullptr, out.data(), src.width * 4);
+        c.picture = q.picture;
+        c.revision = Pictures::Revision();
+        c.tint = tint;
+        c.clear = bg;
+        return c.tex;
+    }
+
+    // Only the bars around the canvas: the canvas itself is about to be painted over.
+    void FillBars() {
+        const Layout& l = layout_;
+        const SDL_Rect bars[4] = {
+            {0, 0, l.outW, l.area.y},
+            {0, l.area.y + l.area.h, l.outW, l.outH - l.area.y - l.area.h},
+            {0, l.area.y, l.area.x, l.area.h},
+            {l.area.x + l.area.w, l.area.y, l.outW - l.area.x - l.area.w, l.area.h}};
+        for (const SDL_Rect& r : bars)
+            if (r.w > 0 && r.h > 0) SDL_RenderFillRect(renderer_, &r);
     }
 
     // Clips drawing to the rectangle within the canvas area; false when nothing is left.
@@ -594,6 +760,8 @@ class SdlRenderer : public Renderer {
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
             p.levels[level] = t;
+            p.opaque = !bm.rgba.empty();
+            for (size_t i = 3; i < bm.rgba.size() && p.opaque; i += 4) p.opaque = bm.rgba[i] == 255;
         }
         return p.levels[level];
     }
@@ -956,6 +1124,17 @@ class SdlRenderer : public Renderer {
     std::vector<DrawCmd> lastFrame_;
     Color lastClear_;
     bool hasFrame_ = false;
+    struct OverClearCache {
+        PictureId picture = -1;
+        uint64_t revision = 0;
+        SDL_Color tint{}, clear{};
+        Bitmap pixels;
+        SDL_Texture* tex = nullptr;
+    } overClear_;
+    bool stale_ = false;  // the window needs the frame drawn again
+    uint64_t drawnRevision_ = 0;
+    bool visible_ = true, focused_ = true;
+    std::vector<InputEvent> heldEvents_;  // from a wait while hidden
     Uint32 readFormat_ = SDL_PIXELFORMAT_BGRA32;
     bool readBackFailed_ = false;  // said once, until a read works again
 };

@@ -240,6 +240,58 @@ TEST(Objects, TransformParentingAndLookups) {
     EXPECT_EQ(p->ChildrenWithTag("T"), (std::vector<GameObject*>{d}));
 }
 
+TEST(Objects, ComponentLookupsFindBaseTypesFirstInAttachmentOrderAndSeeLaterAttachments) {
+    Engine e;
+    GameObject* o = e.CreateObject("o");
+    EXPECT_EQ(o->GetComponent<WorldDrawable>(), nullptr);  // a miss, remembered
+    EXPECT_EQ(o->GetComponent<Label>(), nullptr);
+    auto* label = o->AddComponent<Label>();
+    EXPECT_EQ(o->GetComponent<WorldDrawable>(), label);  // the miss did not stick
+    auto* sprite = o->AddComponent<SpriteRenderer>();
+    // Both are drawables; the first attached stays the answer.
+    EXPECT_EQ(o->GetComponent<WorldDrawable>(), label);
+    EXPECT_EQ(o->GetComponent<Component>(), label);
+    EXPECT_EQ(o->GetComponent<SpriteRenderer>(), sprite);
+    EXPECT_EQ(o->GetComponent<Label>(), label);
+    // Answers are per object.
+    GameObject* other = e.CreateObject("other");
+    EXPECT_EQ(other->GetComponent<Label>(), nullptr);
+    auto* otherSprite = other->AddComponent<SpriteRenderer>();
+    EXPECT_EQ(other->GetComponent<WorldDrawable>(), otherSprite);
+    EXPECT_EQ(other->GetComponentInParent<Label>(), nullptr);
+    other->SetParent(o);
+    EXPECT_EQ(other->GetComponentInParent<Label>(), label);
+}
+
+TEST(Lifetime, ComponentsWithoutUpdateLeaveTheStepButTheirObjectsStillUpdate) {
+    std::vector<std::string> t;
+    Engine e;
+    GameObject* o = e.CreateObject("o");
+    o->AddComponent<Widget>();  // no Update of its own
+    e.Step(kDt);
+    e.Step(kDt);
+    // A component that updates, added once the object had nothing to update.
+    AddProbe(o, t, "late");
+    GameObject* older = e.CreateObject("older");
+    e.Step(kDt);
+    AddProbe(older, t, "older");
+    t.clear();
+    e.Step(kDt);
+    e.Step(kDt);
+    // Each once a step, in the order the objects were made.
+    EXPECT_EQ(t, (std::vector<std::string>{"older:start", "late:update", "older:update",
+                                           "late:update", "older:update"}));
+    o->SetActive(false);
+    t.clear();
+    e.Step(kDt);
+    EXPECT_EQ(t, (std::vector<std::string>{"older:update"}));
+    o->SetActive(true);
+    e.Destroy(older);
+    t.clear();
+    e.Step(kDt);
+    EXPECT_EQ(t, (std::vector<std::string>{"late:update", "older:destroy"}));
+}
+
 TEST(Objects, TemplateCopiedAtPositionRotationAndParent) {
     Engine e;
     GameObject* parent = e.CreateObject("parent");

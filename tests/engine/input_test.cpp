@@ -136,6 +136,57 @@ TEST(Render, LayersSortWorldDrawablesAndUiDrawsOnTop) {
     EXPECT_EQ(std::get<QuadCmd>(cmds[2]).tint, (Color{0, 0, 1, 1}));
 }
 
+// The drawing order is kept between frames; a change of a sort key, a new or a gone object must
+// still reorder it.
+TEST(Render, OrderFollowsLayerChangesMadeBetweenFrames) {
+    Engine e;
+    auto tints = [&] {
+        std::vector<float> out;
+        for (const DrawCmd& c : e.CollectDrawCommands()) out.push_back(std::get<QuadCmd>(c).tint.r);
+        return out;
+    };
+    auto* a = e.CreateObject("a")->AddComponent<SpriteRenderer>();
+    a->tint = Color{0.1f, 0, 0, 1};
+    auto* b = e.CreateObject("b")->AddComponent<SpriteRenderer>();
+    b->tint = Color{0.2f, 0, 0, 1};
+    auto addPanel = [&](float r) {
+        GameObject* root = e.CreateObject("panel");
+        root->AddComponent<Widget>();
+        root->AddComponent<Image>()->tint = Color{r, 0, 0, 1};
+        return root->AddComponent<CanvasLayer>();
+    };
+    CanvasLayer* p1 = addPanel(0.5f);
+    CanvasLayer* p2 = addPanel(0.6f);
+    EXPECT_EQ(tints(), (std::vector<float>{0.1f, 0.2f, 0.5f, 0.6f}));
+    a->orderInLayer = 1;
+    p1->order = 1;
+    EXPECT_EQ(tints(), (std::vector<float>{0.2f, 0.1f, 0.6f, 0.5f}));
+    e.Destroy(&b->gameObject());
+    e.Step(0);
+    CanvasLayer* p3 = addPanel(0.7f);
+    EXPECT_EQ(tints(), (std::vector<float>{0.1f, 0.6f, 0.7f, 0.5f}));
+    p3->order = -1;
+    p2->order = 2;
+    EXPECT_EQ(tints(), (std::vector<float>{0.1f, 0.7f, 0.5f, 0.6f}));
+}
+
+TEST(Render, ARendererThatDrawsNothingIsHandedNoFrames) {
+    auto drawing = std::make_unique<NullRenderer>();
+    auto silent = std::make_unique<NullRenderer>(Vec2{1080, 1920}, false);
+    NullRenderer* d = drawing.get();
+    NullRenderer* s = silent.get();
+    Engine a(std::move(drawing));
+    a.CreateObject("o")->AddComponent<SpriteRenderer>();
+    a.Step(kDt);
+    EXPECT_EQ(d->frames, 1);
+    EXPECT_EQ(d->lastFrame.size(), 1u);
+    Engine b(std::move(silent));
+    b.CreateObject("o")->AddComponent<SpriteRenderer>();
+    b.Step(kDt);
+    EXPECT_EQ(s->frames, 0);
+    EXPECT_TRUE(s->lastFrame.empty());
+}
+
 TEST(Render, CameraMapsWorldToCanvas) {
     Engine e;
     auto* cam = e.CreateObject("cam")->AddComponent<Camera>();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -325,6 +326,53 @@ TEST(PictureSdlRenderer, OffscreenFrameScreenshotsTheCanvasArea) {
     EXPECT_EQ(h, 960u);
     EXPECT_FALSE(r->SaveScreenshot(testing::TempDir() + "no/such/dir/shot.png"));
     std::filesystem::remove(path);
+}
+
+// A full-canvas picture is drawn without what it covers: opaque, nothing before it shows; seen
+// through, it is laid over the clear colour just as blending would, and follows its fades.
+TEST(PictureSdlRenderer, AFullCanvasPictureHidesWhatItCoversAndBlendsOverTheClearColour) {
+    ThirdPartyLeaksIgnored sdlKeepsItsOwn;
+    SdlRendererOptions o;
+    o.offscreen = true;
+    std::unique_ptr<Renderer> r;
+    try {
+        r = CreateSdlRenderer(o);
+    } catch (const std::runtime_error& e) {
+        GTEST_SKIP() << "SDL cannot start here: " << e.what();
+    }
+    Bitmap solid = MakeBitmap(6, 10, Color::Rgb255(200, 100, 0));
+    const PictureId pic = Pictures::RegisterBitmap("picture_test.full_canvas", solid);
+    const Color clear = Color::Rgb255(0, 0, 255);
+    auto centre = [&](const std::vector<DrawCmd>& cmds) {
+        FramePixels px;
+        EXPECT_TRUE(r->RenderAndReadBack(cmds, clear, px));
+        const uint8_t* p = &px.bgra[size_t(px.height / 2) * px.pitch + size_t(px.width / 2) * 4];
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    auto near = [](std::array<int, 3> a, std::array<int, 3> b) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(a[i] - b[i]) > 2) return false;
+        return true;
+    };
+    const QuadCmd red{-1, {540, 960}, {400, 400}, 0, Color{1, 0, 0, 1}, 1, {}};
+    auto full = [&](float alpha) {
+        return QuadCmd{pic, {540, 960}, {1080, 1920}, 0, Color{1, 1, 1, alpha}, 1, {}};
+    };
+    EXPECT_TRUE(near(centre({red, full(1)}), {200, 100, 0}));
+    EXPECT_TRUE(near(centre({full(0.5f)}), {100, 50, 128}));
+    EXPECT_TRUE(near(centre({full(0.25f)}), {50, 25, 191}));  // a fade goes on
+    // Drawn on top of it, as ever.
+    EXPECT_TRUE(near(centre({full(0.5f), red}), {255, 0, 0}));
+    // New pixels under the same name show at once.
+    Pictures::RegisterBitmap("picture_test.full_canvas",
+                             MakeBitmap(6, 10, Color::Rgb255(0, 200, 0)));
+    EXPECT_TRUE(near(centre({full(1)}), {0, 200, 0}));
+    // A picture with holes in it hides nothing.
+    Bitmap holed = MakeBitmap(6, 10, Color::Rgb255(0, 0, 0));
+    for (size_t i = 3; i < holed.rgba.size(); i += 4) holed.rgba[i] = 0;
+    const PictureId clearPic = Pictures::RegisterBitmap("picture_test.holed", holed);
+    EXPECT_TRUE(near(centre({red, QuadCmd{clearPic, {540, 960}, {1080, 1920}, 0, Color{}, 1, {}}}),
+                     {255, 0, 0}));
 }
 
 }  // namespace

@@ -145,6 +145,50 @@ TEST(VideoPlayer, AFileThatBreaksOffEndsAtItsLastFrameAndAMissingOneShowsNothing
     EXPECT_TRUE(missing.audio->log.empty());
 }
 
+// Opened on a worker: black while it opens, its clock from its first frame, a bad file one line.
+TEST(VideoPlayer, OpenedInTheBackgroundShowsBlackUntilItsFirstFrameThenPlaysItsWholeLength) {
+    Stage s;
+    auto* p = s.engine->CreateObject("Video")->AddComponent<VideoPlayer>();
+    p->OpenInBackground(kIntro, "not played: ");
+    EXPECT_TRUE(p->playing());
+    // Until an update takes the worker's answer, whenever the worker is done.
+    const std::vector<DrawCmd> opening = s.engine->CollectDrawCommands();
+    ASSERT_EQ(opening.size(), 1u);
+    EXPECT_EQ(std::get<QuadCmd>(opening[0]).picture, -1);  // black only
+    p->WaitForOpen();
+    s.engine->Step(kDt);
+    EXPECT_EQ(p->shownFrame(), 0);
+    ASSERT_EQ(s.renderer->lastFrame.size(), 2u);
+    EXPECT_EQ(std::get<QuadCmd>(s.renderer->lastFrame[1]).picture, p->picture());
+    EXPECT_FALSE(s.audio->log.empty());  // the sound plays from here
+    int ended = 0, steps = 0;
+    p->ended.Subscribe([&] { ++ended; });
+    while (!ended && steps < 2 * kSteps) {
+        s.engine->Step(kDt);
+        ++steps;
+    }
+    EXPECT_EQ(ended, 1);
+    EXPECT_GE(steps, kSteps - 2);  // the whole length from the first frame on
+
+    std::vector<std::string> lines;
+    const Log::Sink before = Log::SetSink([&](const std::string& l) { lines.push_back(l); });
+    Stage missing;
+    auto* q = missing.engine->CreateObject("Video")->AddComponent<VideoPlayer>();
+    int qEnded = 0;
+    q->ended.Subscribe([&] { ++qEnded; });
+    q->OpenInBackground("/nonexistent/brindlewick.mp4", "not played: ");
+    const Ref<VideoPlayer> qRef(q);
+    q->WaitForOpen();
+    missing.engine->Step(kDt);
+    missing.engine->Step(kDt);
+    Log::SetSink(before);
+    EXPECT_FALSE(qRef);  // ended and gone
+    EXPECT_EQ(qEnded, 1);  // so that what waits for its end goes on
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("not played: '/nonexistent/brindlewick.mp4'", 0), 0u) << lines[0];
+    EXPECT_TRUE(missing.renderer->lastFrame.empty());
+}
+
 // The window's back end: each upload replaces what the picture shows, an empty one clears it.
 TEST(VideoPlayer, TheSdlBackEndShowsADynamicPicturesLatestPixels) {
     ThirdPartyLeaksIgnored sdlKeepsItsOwn;

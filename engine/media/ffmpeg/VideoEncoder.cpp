@@ -2,9 +2,10 @@
 #include <cstdio>
 
 #include "engine/Log.h"
-#include "engine/media/FfmpegLog.h"
-#include "engine/media/Mp4Out.h"
 #include "engine/media/Video.h"
+#include "engine/media/ffmpeg/Ffmpeg.h"
+#include "engine/media/ffmpeg/FfmpegLog.h"
+#include "engine/media/ffmpeg/Mp4Out.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -13,7 +14,9 @@ extern "C" {
 
 namespace eng::media {
 
-struct VideoEncoder::State {
+namespace {
+
+struct EncoderState {
     std::string path, partPath;
     Mp4Out out;
     AVFrame* audioFrame = nullptr;
@@ -23,7 +26,7 @@ struct VideoEncoder::State {
     int fps = 30;
     bool done = false;
 
-    ~State() { av_frame_free(&audioFrame); }
+    ~EncoderState() { av_frame_free(&audioFrame); }
 
     // Sound up to the given sample, in the encoder's frame size; the last frame is padded.
     int FeedAudio(size_t until, bool last) {
@@ -48,9 +51,27 @@ struct VideoEncoder::State {
     }
 };
 
-VideoEncoder::VideoEncoder() : s_(std::make_unique<State>()) {}
+}  // namespace
 
-VideoEncoder::~VideoEncoder() {
+class FfmpegEncoder final : public VideoEncoder {
+  public:
+    static std::unique_ptr<VideoEncoder> Open(const std::string& path, const EncoderOptions& o,
+                                              std::string* error);
+    ~FfmpegEncoder() override;
+    bool AddFrame(const Bitmap& frame, std::string* error) override;
+    bool Finish(std::string* error) override;
+
+  private:
+    using State = EncoderState;
+    std::unique_ptr<State> s_ = std::make_unique<State>();
+};
+
+std::unique_ptr<VideoEncoder> OpenFfmpegEncoder(const std::string& path, const EncoderOptions& o,
+                                                std::string* error) {
+    return FfmpegEncoder::Open(path, o, error);
+}
+
+FfmpegEncoder::~FfmpegEncoder() {
     // A failed or abandoned run leaves no half file.
     if (s_->done) return;
     const std::string part = s_->partPath;
@@ -58,9 +79,9 @@ VideoEncoder::~VideoEncoder() {
     if (!part.empty()) std::remove(part.c_str());
 }
 
-std::unique_ptr<VideoEncoder> VideoEncoder::Open(const std::string& path, const EncoderOptions& o,
-                                                 std::string* error) {
-    std::unique_ptr<VideoEncoder> e(new VideoEncoder());
+std::unique_ptr<VideoEncoder> FfmpegEncoder::Open(const std::string& path, const EncoderOptions& o,
+                                                  std::string* error) {
+    std::unique_ptr<FfmpegEncoder> e(new FfmpegEncoder());
     State& s = *e->s_;
     std::string why;
     auto fail = [&](const std::string& w) {
@@ -125,7 +146,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Open(const std::string& path, const 
     return e;
 }
 
-bool VideoEncoder::AddFrame(const Bitmap& bm, std::string* error) {
+bool FfmpegEncoder::AddFrame(const Bitmap& bm, std::string* error) {
     State& s = *s_;
     std::string why;
     auto fail = [&](const std::string& w) {
@@ -145,7 +166,7 @@ bool VideoEncoder::AddFrame(const Bitmap& bm, std::string* error) {
     return true;
 }
 
-bool VideoEncoder::Finish(std::string* error) {
+bool FfmpegEncoder::Finish(std::string* error) {
     State& s = *s_;
     std::string why;
     auto fail = [&](const std::string& w) {

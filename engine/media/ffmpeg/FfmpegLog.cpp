@@ -1,4 +1,4 @@
-#include "engine/media/FfmpegLog.h"
+#include "engine/media/ffmpeg/FfmpegLog.h"
 
 extern "C" {
 #include <libavutil/error.h>

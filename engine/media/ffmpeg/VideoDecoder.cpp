@@ -11,8 +11,9 @@ extern "C" {
 #include <mutex>
 
 #include "engine/Log.h"
-#include "engine/media/FfmpegLog.h"
 #include "engine/media/Video.h"
+#include "engine/media/ffmpeg/Ffmpeg.h"
+#include "engine/media/ffmpeg/FfmpegLog.h"
 
 namespace eng::media {
 
@@ -152,9 +153,7 @@ double Rate(AVRational r) {
     return r.num > 0 && r.den > 0 ? av_q2d(r) : 0;
 }
 
-}  // namespace
-
-struct VideoDecoder::State {
+struct DecoderState {
     FormatPtr fmt;
     CodecPtr ctx;
     FramePtr frame{av_frame_alloc()};
@@ -163,16 +162,28 @@ struct VideoDecoder::State {
     // swscale may write past the end of a row: it converts into a padded picture of its own.
     uint8_t* rgba[4] = {};
     int pitch[4] = {};
-    ~State() {
+    ~DecoderState() {
         sws_freeContext(sws);
         av_freep(&rgba[0]);
     }
 };
 
-VideoDecoder::VideoDecoder() : s_(std::make_unique<State>()) {}
-VideoDecoder::~VideoDecoder() = default;
+}  // namespace
 
-std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::string* error) {
+class FfmpegDecoder final : public VideoDecoder {
+  public:
+    static std::unique_ptr<VideoDecoder> Open(const std::string& path, std::string* error);
+    bool NextFrame(Bitmap& out) override;
+
+  private:
+    std::unique_ptr<DecoderState> s_ = std::make_unique<DecoderState>();
+};
+
+std::unique_ptr<VideoDecoder> OpenFfmpegDecoder(const std::string& path, std::string* error) {
+    return FfmpegDecoder::Open(path, error);
+}
+
+std::unique_ptr<VideoDecoder> FfmpegDecoder::Open(const std::string& path, std::string* error) {
     std::string why;
     auto fail = [&](const std::string& w) {
         if (error) *error = Fail(path, w);
@@ -195,7 +206,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::s
     CodecPtr ctx = OpenCodec(st, &why);
     if (!ctx) return fail(why);
 
-    std::unique_ptr<VideoDecoder> d(new VideoDecoder());
+    std::unique_ptr<FfmpegDecoder> d(new FfmpegDecoder());
     VideoInfo& in = d->info_;
     in.width = w;
     in.height = h;
@@ -221,7 +232,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::s
     return d;
 }
 
-bool VideoDecoder::NextFrame(Bitmap& out) {
+bool FfmpegDecoder::NextFrame(Bitmap& out) {
     if (!error_.empty()) return false;
     AVFrame* f = s_->frame.get();
     if (!s_->reader->Next(f, &error_)) return false;
@@ -289,7 +300,7 @@ float SampleAt(const AVFrame* f, int ch, int i) {
 
 }  // namespace
 
-AudioClip DecodeAudio(const std::string& path, std::string* error, double maxSeconds) {
+AudioClip DecodeAudioFfmpeg(const std::string& path, std::string* error, double maxSeconds) {
     AudioClip clip;
     std::string why;
     auto fail = [&](const std::string& w) {

@@ -1,6 +1,6 @@
-#include "engine/media/Mp4Out.h"
+#include "engine/media/ffmpeg/Mp4Out.h"
 
-#include "engine/media/FfmpegLog.h"
+#include "engine/media/ffmpeg/FfmpegLog.h"
 
 namespace eng::media {
 
