@@ -23,6 +23,7 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/Platform.h"
 #include "engine/Random.h"
 #include "engine/RunLoop.h"
 #include "engine/SaveQueue.h"
@@ -41,11 +42,7 @@ namespace {
 
 constexpr double kHeadlessDt = 1.0 / 64;  // exact in binary, so game time sums exactly
 // Saves and the intro's opening go to worker threads where the platform has them.
-#ifdef __EMSCRIPTEN__
-constexpr bool kWorkers = false;
-#else
-constexpr bool kWorkers = true;
-#endif
+constexpr bool kWorkers = eng::kThreads;
 
 }  // namespace
 

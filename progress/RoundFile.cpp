@@ -11,6 +11,7 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/Platform.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ class Writer {
     }
 
     void Post(const std::string& path, Job job) {
+        if (!eng::kThreads) {  // no worker on this platform: written at once
+            Do(path, job);
+            return;
+        }
         std::lock_guard<std::mutex> lock(m_);
         pending_ = {path, std::move(job)};
         if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
