@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/intro/IntroArt.h"
+#include "engine/Log.h"
 #include "engine/media/Video.h"
 
 namespace eng::media {
@@ -15,39 +16,40 @@ bool IsIntro(const std::string& path) {
            path.compare(path.size() - name.size(), name.size(), name) == 0;
 }
 
-}  // namespace
+// The intro's frames, drawn one after another as a decoder would hand them over.
+class IntroFrames : public VideoDecoder {
+  public:
+    IntroFrames() {
+        info_.width = intro::kWidth;
+        info_.height = intro::kHeight;
+        info_.fps = intro::kFps;
+        info_.frameCount = intro::kFrames;
+        info_.duration = info_.length = double(intro::kFrames) / intro::kFps;
+        info_.hasAudio = true;
+    }
+    bool NextFrame(Bitmap& out) override {
+        if (next_ >= intro::kFrames) return false;
+        out = intro::DrawFrame(next_++);
+        return true;
+    }
 
-struct VideoDecoder::State {
-    int next = 0;
+  private:
+    int next_ = 0;
 };
 
-VideoDecoder::VideoDecoder() : s_(std::make_unique<State>()) {}
-VideoDecoder::~VideoDecoder() = default;
+}  // namespace
 
 std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::string* error) {
     if (!IsIntro(path)) {
-        if (error) *error = "'" + path + "': no such clip in the browser build";
+        if (error) *error = eng::Log::Quote(path) + ": no such clip in the browser build";
         return nullptr;
     }
-    std::unique_ptr<VideoDecoder> d(new VideoDecoder());
-    d->info_.width = intro::kWidth;
-    d->info_.height = intro::kHeight;
-    d->info_.fps = intro::kFps;
-    d->info_.frameCount = intro::kFrames;
-    d->info_.duration = d->info_.length = double(intro::kFrames) / intro::kFps;
-    d->info_.hasAudio = true;
-    return d;
-}
-
-bool VideoDecoder::NextFrame(Bitmap& out) {
-    if (s_->next >= intro::kFrames) return false;
-    out = intro::DrawFrame(s_->next++);
-    return true;
+    return std::make_unique<IntroFrames>();
 }
 
 AudioClip DecodeAudio(const std::string& path, std::string* error, double) {
     if (!IsIntro(path)) {
-        if (error) *error = "'" + path + "': no such clip in the browser build";
+        if (error) *error = eng::Log::Quote(path) + ": no such clip in the browser build";
         return {};
     }
     return intro::MakeSound();

@@ -1,22 +1,11 @@
-// The browser build has no video library: the intro is drawn live and clips come from the
-// page's own recorder, so the decoder and encoders report themselves unavailable and the
-// game goes on without them.
+// The browser build has no video library: the intro is drawn live (web/IntroClip.cpp) and
+// clips come from the page's own recorder, so the encoders report themselves unavailable.
 #include "engine/media/Video.h"
 
 namespace eng::media {
 
 namespace {
 const char kNone[] = "no video library in the browser build";
-}
-
-std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string&, std::string* error) {
-    if (error) *error = kNone;
-    return nullptr;
-}
-
-AudioClip DecodeAudio(const std::string&, std::string* error, double) {
-    if (error) *error = kNone;
-    return {};
 }
 
 std::unique_ptr<VideoEncoder> VideoEncoder::Open(const std::string&, const EncoderOptions&,
