@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,9 +15,6 @@ extern char** environ;
 namespace eng {
 
 namespace {
-
-std::mutex gMutex;
-UrlOpener gOpener;
 
 void StartXdgOpen(const std::string& url) {
     // A leading '-' would reach xdg-open as an option rather than a link.
@@ -45,23 +41,8 @@ void StartXdgOpen(const std::string& url) {
 
 }  // namespace
 
-void OpenURL(const std::string& url) {
-    UrlOpener opener;
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        opener = gOpener;
-    }
-    if (opener)
-        opener(url);
-    else
-        StartXdgOpen(url);
-}
-
-UrlOpener SetUrlOpener(UrlOpener opener) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    UrlOpener previous = std::move(gOpener);
-    gOpener = std::move(opener);
-    return previous;
+void OpenLinkOnPlatform(const std::string& url) {
+    StartXdgOpen(url);
 }
 
 }  // namespace eng

@@ -14,4 +14,8 @@ void OpenURL(const std::string& url);
 using UrlOpener = std::function<void(const std::string&)>;
 UrlOpener SetUrlOpener(UrlOpener opener);
 
+// The platform's own opener (xdg-open, or a new browser tab), which OpenURL uses unless
+// another was set.
+void OpenLinkOnPlatform(const std::string& url);
+
 }  // namespace eng

@@ -2,16 +2,11 @@
 
 #include <emscripten.h>
 
-#include <mutex>
-
 #include "engine/Log.h"
 
 namespace eng {
 
 namespace {
-
-std::mutex gMutex;
-UrlOpener gOpener;
 
 void OpenInBrowser(const std::string& url) {
     // Only links a page may open: a "javascript:" link would run in our page.
@@ -32,23 +27,8 @@ void OpenInBrowser(const std::string& url) {
 
 }  // namespace
 
-void OpenURL(const std::string& url) {
-    UrlOpener opener;
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        opener = gOpener;
-    }
-    if (opener)
-        opener(url);
-    else
-        OpenInBrowser(url);
-}
-
-UrlOpener SetUrlOpener(UrlOpener opener) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    UrlOpener previous = std::move(gOpener);
-    gOpener = std::move(opener);
-    return previous;
+void OpenLinkOnPlatform(const std::string& url) {
+    OpenInBrowser(url);
 }
 
 }  // namespace eng

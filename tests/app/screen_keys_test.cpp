@@ -13,6 +13,7 @@
 #include "app/SharingScreen.h"
 #include "engine/Random.h"
 #include "progress/KeptRound.h"
+#include "progress/KeptRoundSample.h"
 #include "progress/Levelingup.h"
 #include "progress/RoundFile.h"
 #include "progress/SettingsFixture.h"
@@ -247,17 +248,7 @@ TEST_F(ScreenKeys, TheSettingsPanelListsTheControlsOfTheInputInUse) {
 TEST_F(ScreenKeys, AKeptRoundLeadsTheMenuAndEscKeepsItWhenAModeAsks) {
     RoundFile::Enable(true);
     eng::Random::Seed(3);
-    KeptRound k;
-    k.slots[0] = 8;
-    k.laps = 5.5;
-    k.angle = 180;
-    k.lapsShown = 5;
-    k.orb = 2;
-    k.preview = 4;
-    k.score = 40;
-    k.maxNumber = 3;
-    k.random = eng::Random::State();
-    RoundFile::Keep(k);
+    RoundFile::Keep(testutil::SmallKeptRound(8, 5.5, 2, 4, 40, 3));
     engine->LoadScene("MainMenu");
     Run(2.5);
     EXPECT_EQ(Order(), (Names{"Video", "SettingsButton", "Continue", "Classic", "Infinity",

@@ -19,6 +19,7 @@
 #include "play/NextObject.h"
 #include "play/PivotRotation.h"
 #include "play/RoundKeeper.h"
+#include "progress/KeptRoundSample.h"
 #include "progress/RoundFile.h"
 #include "progress/ScorePanel.h"
 #include "progress/SettingsFixture.h"
@@ -249,17 +250,7 @@ TEST_F(KeptRounds, PausingKeepsTheRoundAsItStandsAndQuittingOffersItOnTheMenu) {
 
 TEST_F(KeptRounds, ANewModeAsksOnceThenDropsTheKeptRound) {
     eng::Random::Seed(3);
-    KeptRound k;
-    k.slots[0] = 8;
-    k.laps = 5.5;
-    k.angle = 180;
-    k.lapsShown = 5;
-    k.orb = 2;
-    k.preview = 4;
-    k.score = 40;
-    k.maxNumber = 3;
-    k.random = eng::Random::State();
-    RoundFile::Keep(k);
+    RoundFile::Keep(testutil::SmallKeptRound(8, 5.5, 2, 4, 40, 3));
     Load("MainMenu");
     Step(64 * 3);
     eng::Button* classic = ButtonNamed("Classic");

@@ -6,6 +6,7 @@
 #include "app/PrintSettings.h"
 #include "engine/Random.h"
 #include "progress/KeptRound.h"
+#include "progress/KeptRoundSample.h"
 #include "progress/SettingsFixture.h"
 
 namespace {
@@ -66,16 +67,7 @@ TEST_F(PrintSettingsTest, MissingFileShowsDefaultsUnreadableIsAnErrorNothingIsTo
 TEST_F(PrintSettingsTest, ShowsTheKeptRoundAndLeavesADamagedOneWhereItIs) {
     CreateStore();
     const std::string round = eng::files::Join(dataDir, "round.json");
-    KeptRound k;
-    k.slots[0] = 16;
-    k.laps = 4.25;
-    k.angle = 90;
-    k.lapsShown = 4;
-    k.orb = 2;
-    k.preview = 8;
-    k.score = 321;
-    k.maxNumber = 4;
-    k.random = eng::Random::State();
+    const KeptRound k = testutil::SmallKeptRound(16, 4.25, 2, 8, 321, 4);
     const std::string text = k.ToJson();
     WriteBytes(round, {text.begin(), text.end()});
     std::ostringstream out, err;
