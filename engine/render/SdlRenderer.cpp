@@ -470,7 +470,7 @@ class SdlRenderer : public Renderer {
             case SDL_WINDOWEVENT_RESTORED:
                 // Shown again (a page whose tab comes back sends nothing else): it has the
                 // focus again, as it lost it on hiding.
-                if (!visible_ && !focused_) {
+                if (!focused_) {
                     focused_ = true;
                     out.push_back({InputEvent::Type::FocusGained, {}});
                 }
