@@ -173,7 +173,11 @@ void HouseAdScreen::Build(const HouseAdCreative& c) {
          Color::Lerp(light, Color::White(), 0.5f), false);
     eng::Image* cta = Picture(k, "Install", {0, -400}, {560, 150}, Pill(), kButton);
     Text(&cta->gameObject(), "Text", {0, 0}, {560, 150}, 56, "PLAY FREE", Color::White());
-    cta->gameObject().AddComponent<eng::Button>()->onClick.Subscribe([me] {
+    auto* install = cta->gameObject().AddComponent<eng::Button>();
+    // Only the pointer opens the ad: a Space meant for the round, pressed as the ad comes up,
+    // must not send the player to a store.
+    install->focus.focusable = false;
+    install->onClick.Subscribe([me] {
         if (HouseAdScreen* s = me.Get()) s->Click();
     });
 

@@ -12,6 +12,7 @@
 #include "app/LeaderboardScreen.h"
 #include "app/SharingScreen.h"
 #include "engine/Random.h"
+#include "engine/Url.h"
 #include "progress/KeptRound.h"
 #include "progress/KeptRoundSample.h"
 #include "progress/Levelingup.h"
@@ -34,7 +35,14 @@ class ScreenKeys : public testutil::SettingsFixture {
         RegisterScenes(*engine);
         BuildAdNetworks(*engine, DefaultConstantsPath(), 7, false);  // no ad gets in the way
         BuildAppObjects(*engine, MakeOrbSprites(), DefaultConstantsPath());
+        previousOpener = eng::SetUrlOpener([this](const std::string& u) { urls.push_back(u); });
     }
+    void TearDown() override {
+        eng::SetUrlOpener(previousOpener);
+        SettingsFixture::TearDown();
+    }
+    Names urls;  // links opened
+    eng::UrlOpener previousOpener;
     void Run(double seconds) {
         for (int i = 0; i < int(seconds * 64); ++i) engine->Step(1.0 / 64);
     }
@@ -191,11 +199,17 @@ TEST_F(ScreenKeys, EscClosesEachOverlay) {
     ad.onClose = [&](const sdk::HouseAdResult&) { closed = true; };
     ads->Play(ad);
     engine->Step(1.0 / 64);
+    // Space and Enter meant for the round, pressed as the ad comes up, never open it.
+    for (int i = 0; i < 3; ++i) Key(Type::KeyFire);
+    EXPECT_EQ(urls, Names{});
+    EXPECT_EQ(Order(), Names{});
     Key(Type::KeyBack);
     EXPECT_FALSE(closed) << "not before its close button shows";
     Run(1);
+    EXPECT_EQ(Order(), Names{"Close"});
     Key(Type::KeyBack);
     EXPECT_TRUE(closed);
+    EXPECT_EQ(urls, Names{});
 
     // The level help on the game-over screen.
     engine->LoadScene("GameOver");
