@@ -5,8 +5,8 @@
 
 namespace eng {
 
-// Writes the bitmap as an 8-bit RGBA PNG, atomically; false with error set on failure.
-// Compressed simply, for drawn art with large plain areas (build steps' pictures).
+// Writes the bitmap as an 8-bit RGBA PNG (through SDL_image), atomically; false with error
+// set on failure.
 bool WritePng(const std::string& path, const Bitmap& bitmap, std::string* error);
 
 }  // namespace eng

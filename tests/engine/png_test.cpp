@@ -34,9 +34,9 @@ Bitmap Decode(const std::string& path) {
 TEST(Png, AnotherDecoderReadsBackEveryPixel) {
     ThirdPartyLeaksIgnored leaks;
     std::mt19937 rng(4);
-    Bitmap noise{37, 5, {}};  // no runs, every byte value: literals of both code lengths
+    Bitmap noise{37, 5, {}};  // no runs, every byte value
     for (int i = 0; i < 37 * 5 * 4; ++i) noise.rgba.push_back(uint8_t(rng()));
-    Bitmap flat = eng::MakeBitmap(700, 3, eng::Color::Rgb255(9, 200, 77));  // runs past 258
+    Bitmap flat = eng::MakeBitmap(700, 3, eng::Color::Rgb255(9, 200, 77));  // long plain runs
     const struct {
         const char* what;
         Bitmap bitmap;
