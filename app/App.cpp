@@ -35,6 +35,7 @@
 #include "progress/RoundFile.h"
 #include "screens/PlayVideo.h"
 #include "screens/SoundManager.h"
+#include "sdk/Http.h"
 #include "sdk/Recorder.h"
 #include "services/Constants.h"
 
@@ -74,7 +75,12 @@ int RunLoop(eng::Engine& e, const Options& o, Autoplay* bot) {
         eng::Log::Line("Screenshot written to " + eng::Log::Quote(o.screenshot, PATH_MAX));
         return 0;
     }
-    const eng::AfterStep after = [bot] {
+    const eng::AfterStep after = [bot, first = !o.headless]() mutable {
+        if (first) {
+            // Shown: what the first request needs loads while the player looks at the menu.
+            first = false;
+            sdk::LoadHttpInBackground();
+        }
         if (!bot) return true;
         bot->AfterStep();
         return !bot->done();

@@ -1,74 +1,52 @@
+// The desktop's HTTP: libcurl lives in a module of its own, so that a start does not load it
+// and the two dozen libraries it brings.
 #include "sdk/Http.h"
 
-#include <curl/curl.h>
-
-#include <algorithm>
-#include <cctype>
-#include <chrono>
-#include <map>
+#include <future>
 #include <mutex>
-#include <optional>
+
+#include "engine/Log.h"
+#include "engine/Module.h"
+#include "sdk/NetModule.h"
 
 namespace sdk {
 
 namespace {
 
-void GlobalInit() {
-    // Not thread-safe in older libcurl, so once and before any worker exists.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+constexpr const char* kModuleFile = "ringmerge_net.so";
+constexpr const char* kMissing = "no network support (network module missing)";
+
+const NetModuleApi* Load() {
+    std::string why;
+    if (const void* t = eng::OpenModule(kModuleFile, "ringmerge_net_module", kNetModuleVersion, &why))
+        return static_cast<const NetModuleApi*>(t);
+    eng::Log::Line("Network: the module " + std::string(kModuleFile) + " is missing (" + why +
+                   "); nothing is sent");
+    return nullptr;
 }
 
-size_t Discard(char*, size_t size, size_t count, void*) {
-    return size * count;  // the answer is never read
-}
-
-std::string Escape(const std::string& text) {
-    CURL* h = curl_easy_init();
-    if (!h) return {};
-    char* e = curl_easy_escape(h, text.data(), int(text.size()));
-    std::string out = e ? e : "";
-    curl_free(e);
-    curl_easy_cleanup(h);
-    return out;
-}
-
-struct UrlHandle {
-    CURLU* u = curl_url();
-    ~UrlHandle() { curl_url_cleanup(u); }
-    // False when the part is absent.
-    bool Get(CURLUPart part, std::string* out) const {
-        char* p = nullptr;
-        if (curl_url_get(u, part, &p, 0) != CURLUE_OK) return false;
-        *out = p ? p : "";
-        curl_free(p);
-        return true;
-    }
-};
+std::mutex gPreloadMutex;
+std::future<void> gPreload;  // waited for at exit, so no load runs on past the program
 
 }  // namespace
 
+const NetModuleApi* NetModule() {
+    static std::once_flag once;
+    static const NetModuleApi* api = nullptr;
+    std::call_once(once, [] { api = Load(); });
+    return api;
+}
+
+void LoadHttpInBackground() {
+    std::lock_guard<std::mutex> lock(gPreloadMutex);
+    if (!gPreload.valid()) gPreload = std::async(std::launch::async, [] { NetModule(); });
+}
+
 std::string GetUrl(const std::string& base, const std::string& path, const std::string& key,
                    const std::string& value, std::string* error) {
-    auto fail = [&](const char* why) {
-        if (error) *error = why;
-        return std::string();
-    };
-    GlobalInit();
-    UrlHandle url;
-    if (!url.u) return fail("out of memory");
-    if (curl_url_set(url.u, CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return fail("not a URL");
-    std::string scheme, ignored, whole;
-    url.Get(CURLUPART_SCHEME, &scheme);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    if (scheme != "http" && scheme != "https") return fail("not an http or https address");
-    // The base picks the server and folder only; the request's own query is added here.
-    if (url.Get(CURLUPART_QUERY, &ignored) || url.Get(CURLUPART_FRAGMENT, &ignored))
-        return fail("the address holds a query or a fragment");
-    if (!url.Get(CURLUPART_URL, &whole)) return fail("not a URL");
-    if (whole.empty() || whole.back() != '/') whole += '/';
-    return whole + path + "?" + Escape(key) + "=" + Escape(value);
+    if (const NetModuleApi* m = NetModule()) return m->getUrl(base, path, key, value, error);
+    if (error) *error = kMissing;
+    return {};
 }
 
 std::shared_ptr<HttpClient> MakeHttpClient(std::function<void(std::function<void()>)> post) {
@@ -76,100 +54,15 @@ std::shared_ptr<HttpClient> MakeHttpClient(std::function<void(std::function<void
 }
 
 CurlHttpClient::CurlHttpClient(Poster post, long timeoutMs)
-    : post_(std::move(post)), timeoutMs_(timeoutMs) {
-    GlobalInit();
-    multi_ = curl_multi_init();
-    if (multi_) worker_ = std::thread([this] { Run(); });
-}
+    : post_(std::move(post)), timeoutMs_(timeoutMs) {}
 
-CurlHttpClient::~CurlHttpClient() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    if (!multi_) return;
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
-    worker_.join();
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
-}
+CurlHttpClient::~CurlHttpClient() = default;
 
 void CurlHttpClient::Get(const std::string& url, Done done) {
-    if (!multi_) {
-        if (done) post_([done = std::move(done)] { done({0, "libcurl could not start"}); });
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back({url, std::move(done)});
-    }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
-}
-
-void CurlHttpClient::Run() {
-    auto* multi = static_cast<CURLM*>(multi_);
-    struct Transfer {
-        Done done;
-        char error[CURL_ERROR_SIZE] = {};
-    };
-    std::map<CURL*, std::unique_ptr<Transfer>> running;
-    auto finish = [this](Done done, HttpResult r) {
-        if (done) post_([done = std::move(done), r = std::move(r)] { done(r); });
-    };
-
-    for (;;) {
-        std::deque<Request> fresh;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (stop_) break;
-            fresh.swap(queue_);
-        }
-        for (Request& r : fresh) {
-            CURL* h = curl_easy_init();
-            if (!h) {
-                finish(std::move(r.done), {0, "libcurl could not start the request"});
-                continue;
-            }
-            auto t = std::make_unique<Transfer>();
-            t->done = std::move(r.done);
-            curl_easy_setopt(h, CURLOPT_URL, r.url.c_str());
-            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-            curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs_);
-            curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
-            curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t->error);
-            curl_multi_add_handle(multi, h);
-            running[h] = std::move(t);
-        }
-
-        int active = 0;
-        curl_multi_perform(multi, &active);
-        int left = 0;
-        while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
-            if (m->msg != CURLMSG_DONE) continue;
-            CURL* h = m->easy_handle;
-            HttpResult r;
-            curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);
-            auto it = running.find(h);
-            if (m->data.result != CURLE_OK)
-                r.error = it != running.end() && it->second->error[0]
-                              ? it->second->error
-                              : curl_easy_strerror(m->data.result);
-            curl_multi_remove_handle(multi, h);
-            curl_easy_cleanup(h);
-            if (it != running.end()) {
-                finish(std::move(it->second->done), std::move(r));
-                running.erase(it);
-            }
-        }
-        // Woken at once by a new request or the destructor.
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    }
-
-    for (auto& [h, t] : running) {
-        curl_multi_remove_handle(multi, h);
-        curl_easy_cleanup(h);
-    }
+    if (!inner_)
+        if (const NetModuleApi* m = NetModule()) inner_ = m->makeClient(post_, timeoutMs_);
+    if (inner_) return inner_->Get(url, std::move(done));
+    if (done) post_([done = std::move(done)] { done({0, kMissing}); });
 }
 
 }  // namespace sdk

@@ -1,12 +1,8 @@
 #pragma once
 // One fire-and-forget GET at a time per call, never on the main thread.
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace sdk {
 
@@ -23,10 +19,11 @@ class HttpClient {
     virtual void Get(const std::string& url, Done done = nullptr) = 0;
 };
 
-// libcurl on one worker thread. Results reach the main thread through post (for the app:
-// the engine's Post), so the client must not outlive what post hands work to. Destroying
-// it abandons the requests still in flight at once, without their results: nothing the
-// game sends is worth holding up a quit for.
+// libcurl on one worker thread, from the network module, which is loaded at the first request
+// (or before, by LoadHttpInBackground). Results reach the main thread through post (for the
+// app: the engine's Post), so the client must not outlive what post hands work to. Destroying
+// it abandons the requests still in flight at once, without their results: nothing the game
+// sends is worth holding up a quit for. Without the module every request fails at once.
 class CurlHttpClient : public HttpClient {
   public:
     using Poster = std::function<void(std::function<void()>)>;
@@ -38,19 +35,9 @@ class CurlHttpClient : public HttpClient {
     void Get(const std::string& url, Done done = nullptr) override;
 
   private:
-    struct Request {
-        std::string url;
-        Done done;
-    };
-    void Run();
-
     Poster post_;
     long timeoutMs_;
-    std::mutex mutex_;
-    std::deque<Request> queue_;
-    bool stop_ = false;
-    void* multi_ = nullptr;  // CURLM*, made before the worker starts
-    std::thread worker_;
+    std::unique_ptr<HttpClient> inner_;  // the module's, made at the first request
 };
 
 // The platform's client (libcurl here, the browser's fetch in a page), handing its results
@@ -62,5 +49,9 @@ std::shared_ptr<HttpClient> MakeHttpClient(std::function<void(std::function<void
 // not such an address.
 std::string GetUrl(const std::string& base, const std::string& path, const std::string& key,
                    const std::string& value, std::string* error);
+
+// Loads what requests need on a worker, so that the first request does not wait for it; for
+// after the first frame. Nothing to do in a page.
+void LoadHttpInBackground();
 
 }  // namespace sdk

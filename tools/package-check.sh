@@ -47,6 +47,22 @@ check_tree() {
     grep -q "^Game data from '$root/share/ringmerge'" "$work/log" ||
         fail "the game in $root took its data from elsewhere: $(grep 'Game data' "$work/log")"
     rm -f "$work/log"
+    # Its modules, complete; the network one found from the game's own place, as a postback
+    # (to a port nobody serves) needs it and its absence is logged.
+    for m in ringmerge_media.so ringmerge_net.so; do
+        [ -f "$root/lib/ringmerge/$m" ] || fail "lib/ringmerge/$m is missing from $root"
+        ! ldd "$root/lib/ringmerge/$m" | grep "not found" || fail "$m lacks libraries"
+    done
+    readelf -d "$root/bin/ringmerge" | grep -q 'NEEDED.*libcurl' &&
+        fail "the program itself links libcurl, which only the network module should"
+    sed -i 's|"POSTBACK_URL": *"[^"]*"|"POSTBACK_URL": "http://127.0.0.1:9/"|' \
+        "$root/share/ringmerge/constants.json"
+    env -u RINGMERGE_DATA "$root/bin/ringmerge" --headless --frames 400 \
+        --data-dir "$work/net-$(basename "$root")" --log "$work/log" 2>/dev/null ||
+        fail "the game in $root did not run with a postback address"
+    grep -q "^didReceiveConversionData" "$work/log" || fail "no postback was tried"
+    ! grep "module" "$work/log" || fail "the game in $root did not find its network module"
+    rm -f "$work/log"
 }
 
 dpkg-deb -x "$deb" "$work/deb"

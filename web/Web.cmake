@@ -8,7 +8,7 @@ endif()
 
 # The desktop forms of the platform pieces; their browser forms live in engine/web and sdk/web.
 set(RINGMERGE_DESKTOP_ONLY
-  "^${CMAKE_SOURCE_DIR}/engine/media/MediaModule\\.cpp$|/engine/render/Font\\.cpp$|/engine/Url\\.cpp$|/engine/RunLoop\\.cpp$|/engine/audio/OpenAudio\\.cpp$|/sdk/Http\\.cpp$")
+  "^${CMAKE_SOURCE_DIR}/engine/media/MediaModule\\.cpp$|/engine/render/Font\\.cpp$|/engine/Url\\.cpp$|/engine/RunLoop\\.cpp$|/engine/audio/OpenAudio\\.cpp$|/sdk/Http\\.cpp$|/engine/Module\\.cpp$")
 
 # C++ exceptions are caught (JSON readers, start-up errors).
 set(web_flags -sDISABLE_EXCEPTION_CATCHING=0)

@@ -1,16 +1,11 @@
 // Loads the FFmpeg module on first use, and the interfaces' entry points that go through it.
 #include "engine/media/MediaModule.h"
 
-#include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <future>
 #include <mutex>
-#include <vector>
 
 #include "engine/Log.h"
+#include "engine/Module.h"
 
 namespace eng::media {
 
@@ -18,34 +13,10 @@ namespace {
 
 constexpr const char* kModuleFile = "ringmerge_media.so";
 
-// Next to the program (a build), then where an install puts it.
-std::vector<std::filesystem::path> ModulePlaces() {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    const std::filesystem::path dir =
-        std::filesystem::path(std::string(self, size_t(n))).parent_path();
-    return {dir / kModuleFile, dir / ".." / "lib" / "ringmerge" / kModuleFile};
-}
-
 const MediaModuleApi* Load() {
-    std::string why = "not found";
-    for (const auto& place : ModulePlaces()) {
-        std::error_code ec;
-        if (!std::filesystem::exists(place, ec)) continue;
-        void* lib = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            const char* e = dlerror();
-            why = e ? e : "cannot be loaded";
-            continue;
-        }
-        using Entry = const MediaModuleApi* (*)();
-        auto entry = reinterpret_cast<Entry>(dlsym(lib, "ringmerge_media_module"));
-        const MediaModuleApi* api = entry ? entry() : nullptr;
-        if (api && api->version == kMediaModuleVersion) return api;  // kept loaded for the run
-        why = Log::Quote(place.string(), PATH_MAX) + " is of another build";
-        dlclose(lib);
-    }
+    std::string why;
+    if (const void* t = OpenModule(kModuleFile, "ringmerge_media_module", kMediaModuleVersion, &why))
+        return static_cast<const MediaModuleApi*>(t);
     Log::Line("Video: the media module " + std::string(kModuleFile) + " is missing (" + why +
               "); no intro and no recording");
     return nullptr;

@@ -26,5 +26,5 @@ const MediaModuleApi* MediaModule();
 
 }  // namespace eng::media
 
-// The one symbol the module exports.
-extern "C" const eng::media::MediaModuleApi* ringmerge_media_module();
+// The one symbol the module exports: its MediaModuleApi.
+extern "C" const void* ringmerge_media_module();

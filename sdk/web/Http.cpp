@@ -97,4 +97,6 @@ std::string GetUrl(const std::string& base, const std::string& path, const std::
     return whole + path + "?" + Escape(key) + "=" + Escape(value);
 }
 
+void LoadHttpInBackground() {}  // fetch is the browser's own
+
 }  // namespace sdk
