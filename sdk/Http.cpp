@@ -18,7 +18,8 @@ constexpr const char* kMissing = "no network support (network module missing)";
 
 const NetModuleApi* Load() {
     std::string why;
-    if (const void* t = eng::OpenModule(kModuleFile, "ringmerge_net_module", kNetModuleVersion, &why))
+    if (const void* t =
+            eng::OpenModule(kModuleFile, "ringmerge_net_module", kNetModuleVersion, &why))
         return static_cast<const NetModuleApi*>(t);
     eng::Log::Line("Network: the module " + std::string(kModuleFile) + " is missing (" + why +
                    "); nothing is sent");

@@ -10,8 +10,8 @@ namespace sdk {
 
 struct NetModuleApi {
     int version;
-    std::string (*getUrl)(const std::string& base, const std::string& path,
-                          const std::string& key, const std::string& value, std::string* error);
+    std::string (*getUrl)(const std::string& base, const std::string& path, const std::string& key,
+                          const std::string& value, std::string* error);
     std::unique_ptr<HttpClient> (*makeClient)(std::function<void(std::function<void()>)> post,
                                               long timeoutMs);
 };

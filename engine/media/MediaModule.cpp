@@ -15,7 +15,8 @@ constexpr const char* kModuleFile = "ringmerge_media.so";
 
 const MediaModuleApi* Load() {
     std::string why;
-    if (const void* t = OpenModule(kModuleFile, "ringmerge_media_module", kMediaModuleVersion, &why))
+    if (const void* t =
+            OpenModule(kModuleFile, "ringmerge_media_module", kMediaModuleVersion, &why))
         return static_cast<const MediaModuleApi*>(t);
     Log::Line("Video: the media module " + std::string(kModuleFile) + " is missing (" + why +
               "); no intro and no recording");

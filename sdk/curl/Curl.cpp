@@ -81,7 +81,7 @@ class CurlClient : public HttpClient {
 };
 
 std::string CurlGetUrl(const std::string& base, const std::string& path, const std::string& key,
-                   const std::string& value, std::string* error) {
+                       const std::string& value, std::string* error) {
     auto fail = [&](const char* why) {
         if (error) *error = why;
         return std::string();
