@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <list>
 #include <map>
@@ -58,6 +59,10 @@ class SdlRenderer : public Renderer {
         for (auto& [id, pad] : gamepads_) SDL_GameControllerClose(pad.controller);
         if (padInit_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         if (overClear_.tex) SDL_DestroyTexture(overClear_.tex);
+        for (auto& [key, b] : baked_)
+            if (b.tex) SDL_DestroyTexture(b.tex);
+        for (auto& [key, b] : turned_)
+            if (b.tex) SDL_DestroyTexture(b.tex);
         CloseFonts();
         if (ttfInit_) TTF_Quit();
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -111,6 +116,12 @@ class SdlRenderer : public Renderer {
         const bool bgrx = SDL_BYTEORDER == SDL_LIL_ENDIAN &&
                           (native == SDL_PIXELFORMAT_RGB888 || native == SDL_PIXELFORMAT_ARGB8888);
         readFormat_ = bgrx ? native : Uint32(SDL_PIXELFORMAT_BGRA32);
+        // Drawing in software blends fastest from the layout SDL_ttf's texts already have.
+        if (info.name && std::strcmp(info.name, "software") == 0) {
+            texFormat_ = SDL_PIXELFORMAT_ARGB8888;
+            opaqueFormat_ = native;
+            bake_ = true;
+        }
         Log::Line(std::string("Renderer: ") + SDL_GetCurrentVideoDriver() + " / " + info.name);
 
         // Where Debian puts the font, before fontconfig is asked (its start costs milliseconds).
@@ -301,6 +312,7 @@ class SdlRenderer : public Renderer {
         auto it = dynamic_.find(id);
         int tw = 0, th = 0;
         if (it != dynamic_.end()) SDL_QueryTexture(it->second, nullptr, nullptr, &tw, &th);
+        if (it != dynamic_.end()) ForgetBakes(it->second);  // its pixels change
         if (it != dynamic_.end() && (bm.rgba.empty() || tw != bm.width || th != bm.height)) {
             SDL_DestroyTexture(it->second);
             dynamic_.erase(it);
@@ -308,8 +320,8 @@ class SdlRenderer : public Renderer {
         }
         if (bm.rgba.size() != size_t(bm.width) * bm.height * 4 || bm.rgba.empty()) return;
         if (it == dynamic_.end()) {
-            SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
-                                               SDL_TEXTUREACCESS_STREAMING, bm.width, bm.height);
+            SDL_Texture* t = SDL_CreateTexture(renderer_, texFormat_, SDL_TEXTUREACCESS_STREAMING,
+                                               bm.width, bm.height);
             if (!t) {
                 Log::Line("Renderer: cannot make picture " + Pictures::Name(id) + " (" +
                           SDL_GetError() + ")");
@@ -319,7 +331,7 @@ class SdlRenderer : public Renderer {
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
             it = dynamic_.emplace(id, t).first;
         }
-        SDL_UpdateTexture(it->second, nullptr, bm.rgba.data(), bm.width * 4);
+        Upload(it->second, bm.rgba.data(), bm.width, bm.height);
         stale_ = true;  // the same commands now show other pixels
     }
 
@@ -521,6 +533,19 @@ class SdlRenderer : public Renderer {
         hasFrame_ = true;
     }
 
+    // Straight RGBA bytes into a texture of texFormat_.
+    void Upload(SDL_Texture* t, const uint8_t* rgba, int w, int h, Uint32 format = 0) {
+        if (!format) format = texFormat_;
+        if (format == SDL_PIXELFORMAT_RGBA32) {
+            SDL_UpdateTexture(t, nullptr, rgba, w * 4);
+            return;
+        }
+        converted_.resize(size_t(w) * h * 4);
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba, w * 4, format, converted_.data(),
+                          w * 4);
+        SDL_UpdateTexture(t, nullptr, converted_.data(), w * 4);
+    }
+
     struct PictureTextures {
         PictureDesc desc;
         std::array<SDL_Texture*, kMipLevels> levels{};
@@ -601,6 +626,8 @@ class SdlRenderer : public Renderer {
 
     void Draw(const std::vector<DrawCmd>& cmds, Color clear) {
         UpdateLayout();
+        ++drawn_;
+        SweepBakes();
         size_t first = cmds.size();
         while (first > 0 && !CoversCanvas(cmds[first - 1])) --first;
         bool covered = first > 0;
@@ -675,8 +702,8 @@ class SdlRenderer : public Renderer {
         if (src.rgba.size() != size_t(src.width) * src.height * 4 || src.rgba.empty())
             return nullptr;
         if (!c.tex) {
-            c.tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
-                                      SDL_TEXTUREACCESS_STREAMING, src.width, src.height);
+            c.tex = SDL_CreateTexture(renderer_, opaqueFormat_, SDL_TEXTUREACCESS_STREAMING,
+                                      src.width, src.height);
             if (!c.tex) return nullptr;
             SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_NONE);
             SDL_SetTextureScaleMode(c.tex, SDL_ScaleModeLinear);
@@ -691,7 +718,7 @@ class SdlRenderer : public Renderer {
             }
             out[i + 3] = 255;
         }
-        SDL_UpdateTexture(c.tex, nullptr, out.data(), src.width * 4);
+        Upload(c.tex, out.data(), src.width, src.height, opaqueFormat_);
         c.picture = q.picture;
         c.revision = Pictures::Revision();
         c.tint = tint;
@@ -724,6 +751,306 @@ class SdlRenderer : public Renderer {
         return true;
     }
 
+    // ---- copies ----
+
+    struct BakeKey {
+        SDL_Texture* tex;
+        SDL_Rect src;
+        int w, h;    // the copy's size
+        Uint32 mod;  // tint, 0xRRGGBBAA
+        bool operator==(const BakeKey& o) const {
+            return tex == o.tex && src.x == o.src.x && src.y == o.src.y && src.w == o.src.w &&
+                   src.h == o.src.h && w == o.w && h == o.h && mod == o.mod;
+        }
+    };
+    struct BakeKeyHash {
+        size_t operator()(const BakeKey& k) const {
+            size_t h = std::hash<const void*>()(k.tex);
+            for (long v : {long(k.src.x), long(k.src.y), long(k.src.w), long(k.src.h), long(k.w),
+                           long(k.h), long(k.mod)})
+                h = h * 1000003u ^ std::hash<long>()(v);
+            return h;
+        }
+    };
+    struct TurnKey {
+        BakeKey baked;
+        double angle;
+        int flip;
+        bool operator==(const TurnKey& o) const {
+            return baked == o.baked && angle == o.angle && flip == o.flip;
+        }
+    };
+    struct TurnKeyHash {
+        size_t operator()(const TurnKey& k) const {
+            return BakeKeyHash()(k.baked) ^ std::hash<double>()(k.angle) * 31 ^ size_t(k.flip);
+        }
+    };
+    struct Baked {
+        SDL_Texture* tex = nullptr;  // null until the copy is seen in two frames in a row
+        int w = 0, h = 0;
+        uint64_t lastUse = 0;  // the Draw it was last asked for in
+        // Of a copy at the texture's own size: the parts with anything to show (a ring's hole
+        // and corners left out), when they make a real saving; scaled copies draw only these.
+        std::vector<SDL_Rect> parts;
+    };
+
+    // A texture copied tinted, scaled to dst (turned by angle degrees about its middle).
+    void Copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst, double angle, int flip,
+              SDL_Color mod) {
+        if (bake_ && CopyBaked(tex, src, dst, angle, flip, mod)) return;
+        SDL_SetTextureColorMod(tex, mod.r, mod.g, mod.b);
+        SDL_SetTextureAlphaMod(tex, mod.a);
+        if (angle == 0 && flip == SDL_FLIP_NONE)
+            SDL_RenderCopyF(renderer_, tex, src, &dst);
+        else
+            SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, nullptr, SDL_RendererFlip(flip));
+    }
+
+    // SDL's software renderer scales, tints and turns a texture on every copy, in plain C; only
+    // an untinted copy of a texture at its own size takes its fast blend. So a copy that
+    // repeats from one frame to the next is made once at its size, tint and angle, and from then
+    // on only blended. False when this copy is to be drawn as it is.
+    bool CopyBaked(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst, double angle,
+                   int flip, SDL_Color mod) {
+        const int w = int(dst.w), h = int(dst.h);  // as the software renderer cuts them
+        if (w < 1 || h < 1 || size_t(w) * size_t(h) > kMaxBakePixels) return false;
+        SDL_Rect from{0, 0, 0, 0};
+        if (src) {
+            from = *src;
+        } else {
+            SDL_QueryTexture(tex, nullptr, nullptr, &from.w, &from.h);
+        }
+        const bool plain = mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
+        if (plain && from.w == w && from.h == h) return false;  // already the fast blend
+        // Scaled and tinted once; a turn (rare, and SDL turns a copy in one pass) is left to
+        // the copy.
+        BakeKey key{tex, from, w, h,
+                    Uint32(mod.r) << 24 | Uint32(mod.g) << 16 | Uint32(mod.b) << 8 | mod.a};
+        const Baked* b = Find(key);
+        SDL_FRect at{dst.x, dst.y, float(w), float(h)};
+        if (!b->tex) {
+            if (plain) return false;
+            // It changes from frame to frame (a zoom): tinted once at its own size, it is then
+            // only scaled and blended, and only where it shows.
+            key.w = from.w;
+            key.h = from.h;
+            b = Find(key);
+            if (!b->tex) return false;
+            if (angle == 0 && flip == SDL_FLIP_NONE && !b->parts.empty()) {
+                CopyParts(*b, dst);
+                return true;
+            }
+            at = dst;
+        }
+        if ((angle != 0 || flip != SDL_FLIP_NONE) && at.w == b->w && at.h == b->h) {
+            // Turned once as well, by our own hand (SDL turns a copy anew each time).
+            const TurnKey turn{key, angle, flip};
+            auto [it, fresh] = turned_.try_emplace(turn);
+            Baked& t = it->second;
+            const uint64_t before = t.lastUse;
+            t.lastUse = drawn_;
+            if (!t.tex && !fresh && before + 1 >= drawn_) Turn(*b, angle, flip, t);
+            if (t.tex) {
+                const SDL_FRect box{dst.x + dst.w / 2 - t.w / 2.f, dst.y + dst.h / 2 - t.h / 2.f,
+                                    float(t.w), float(t.h)};
+                SDL_RenderCopyF(renderer_, t.tex, nullptr, &box);
+                return true;
+            }
+        }
+        const SDL_Rect whole{0, 0, b->w, b->h};
+        if (angle == 0 && flip == SDL_FLIP_NONE)
+            SDL_RenderCopyF(renderer_, b->tex, &whole, &at);
+        else
+            SDL_RenderCopyExF(renderer_, b->tex, &whole, &at, angle, nullptr,
+                              SDL_RendererFlip(flip));
+        return true;
+    }
+
+    // b's parts scaled onto dst, cut at whole pixels shared by neighbours, so that no pixel is
+    // left out or blended twice.
+    void CopyParts(const Baked& b, const SDL_FRect& dst) {
+        const int x0 = int(dst.x), y0 = int(dst.y), w = int(dst.w), h = int(dst.h);
+        auto X = [&](int sx) { return x0 + int((long(sx) * w + b.w / 2) / b.w); };
+        auto Y = [&](int sy) { return y0 + int((long(sy) * h + b.h / 2) / b.h); };
+        for (const SDL_Rect& p : b.parts) {
+            const SDL_Rect to{X(p.x), Y(p.y), X(p.x + p.w) - X(p.x), Y(p.y + p.h) - Y(p.y)};
+            if (to.w > 0 && to.h > 0) SDL_RenderCopy(renderer_, b.tex, &p, &to);
+        }
+    }
+
+    // Bands of rows, each cut into the runs of columns with something in them; kept when they
+    // leave out at least a quarter of the texture.
+    static std::vector<SDL_Rect> Parts(const std::vector<Uint32>& px, int w, int h) {
+        constexpr int kBands = 16;
+        std::vector<SDL_Rect> parts;
+        long area = 0;
+        const int gap = std::max(2, w / 16);  // narrower holes are not worth a cut
+        for (int band = 0; band < kBands; ++band) {
+            const int top = band * h / kBands, bottom = (band + 1) * h / kBands;
+            if (bottom <= top) continue;
+            std::vector<bool> used(size_t(w), false);
+            for (int y = top; y < bottom; ++y)
+                for (int x = 0; x < w; ++x)
+                    used[size_t(x)] = used[size_t(x)] || (px[size_t(y) * w + x] >> 24) != 0;
+            for (int x = 0; x < w;) {
+                while (x < w && !used[size_t(x)]) ++x;
+                if (x == w) break;
+                int end = x, empty = 0;
+                for (int k = x; k < w && empty < gap; ++k) {
+                    empty = used[size_t(k)] ? 0 : empty + 1;
+                    if (used[size_t(k)]) end = k + 1;
+                }
+                parts.push_back({x, top, end - x, bottom - top});
+                area += long(end - x) * (bottom - top);
+                x = end;
+            }
+        }
+        if (area * 4 > long(w) * h * 3) parts.clear();
+        return parts;
+    }
+
+    // The baked copy b turned clockwise by angle degrees about its middle (flipped first), into
+    // the box around it: bilinear, with premultiplied alpha so edges do not darken.
+    void Turn(const Baked& b, double angle, int flip, Baked& out) {
+        const int w = b.w, h = b.h;
+        const double r = angle * M_PI / 180, c = std::cos(r), sn = std::sin(r);
+        const int bw = int(std::ceil(w * std::abs(c) + h * std::abs(sn))) + 2;
+        const int bh = int(std::ceil(w * std::abs(sn) + h * std::abs(c))) + 2;
+        if (bakedPixels_ + size_t(bw) * bh > kBakeBudgetPixels) return;
+        std::vector<Uint32> src(size_t(w) * h);
+        SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, b.tex);
+        const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                               src.data(), w * 4) == 0;
+        SDL_SetRenderTarget(renderer_, target);
+        if (!read) return;
+        auto texel = [&](int x, int y, float* px) {  // premultiplied, 0 outside
+            if (x < 0 || y < 0 || x >= w || y >= h) {
+                px[0] = px[1] = px[2] = px[3] = 0;
+                return;
+            }
+            if (flip & SDL_FLIP_HORIZONTAL) x = w - 1 - x;
+            if (flip & SDL_FLIP_VERTICAL) y = h - 1 - y;
+            const Uint32 v = src[size_t(y) * w + x];
+            const float a = float(v >> 24) / 255;
+            px[0] = float((v >> 16) & 255) * a;
+            px[1] = float((v >> 8) & 255) * a;
+            px[2] = float(v & 255) * a;
+            px[3] = a;
+        };
+        std::vector<Uint32> dst(size_t(bw) * bh);
+        const double sx0 = w / 2.0, sy0 = h / 2.0, dx0 = bw / 2.0, dy0 = bh / 2.0;
+        for (int y = 0; y < bh; ++y) {
+            for (int x = 0; x < bw; ++x) {
+                const double dx = x + 0.5 - dx0, dy = y + 0.5 - dy0;
+                const double u = c * dx + sn * dy + sx0 - 0.5, v = -sn * dx + c * dy + sy0 - 0.5;
+                const int x0 = int(std::floor(u)), y0 = int(std::floor(v));
+                const float fx = float(u - x0), fy = float(v - y0);
+                float p00[4], p10[4], p01[4], p11[4], m[4];
+                texel(x0, y0, p00);
+                texel(x0 + 1, y0, p10);
+                texel(x0, y0 + 1, p01);
+                texel(x0 + 1, y0 + 1, p11);
+                for (int k = 0; k < 4; ++k)
+                    m[k] = (p00[k] * (1 - fx) + p10[k] * fx) * (1 - fy) +
+                           (p01[k] * (1 - fx) + p11[k] * fx) * fy;
+                if (m[3] <= 0) continue;
+                auto chan = [&](int k) {
+                    return Uint32(std::clamp(m[k] / m[3] + 0.5f, 0.f, 255.f));
+                };
+                dst[size_t(y) * bw + x] = Uint32(std::clamp(m[3] * 255 + 0.5f, 0.f, 255.f)) << 24 |
+                                          chan(0) << 16 | chan(1) << 8 | chan(2);
+            }
+        }
+        SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_STATIC, bw, bh);
+        if (!t) return;
+        SDL_UpdateTexture(t, nullptr, dst.data(), bw * 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        out.tex = t;
+        out.w = bw;
+        out.h = bh;
+        bakedPixels_ += size_t(bw) * bh;
+    }
+
+    // The entry for this copy, baked once it is asked for in two frames in a row: what changes
+    // every frame (a fade, a zoom) is not baked each time.
+    Baked* Find(const BakeKey& key) {
+        auto [it, fresh] = baked_.try_emplace(key);
+        Baked& b = it->second;
+        const uint64_t before = b.lastUse;
+        b.lastUse = drawn_;
+        if (!b.tex && !fresh && before + 1 >= drawn_) Bake(key, b);
+        return &b;
+    }
+
+    bool Bake(const BakeKey& k, Baked& b) {
+        if (bakedPixels_ + size_t(k.w) * k.h > kBakeBudgetPixels) return false;
+        SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_TARGET, k.w, k.h);
+        if (!t) return false;
+        Uint8 r, g, bl, a;
+        SDL_GetRenderDrawColor(renderer_, &r, &g, &bl, &a);
+        SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, t);
+        // Copied, not blended: the baked pixels keep the tinted texture's own alpha.
+        SDL_SetTextureBlendMode(k.tex, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(k.tex, Uint8(k.mod >> 24), Uint8(k.mod >> 16), Uint8(k.mod >> 8));
+        SDL_SetTextureAlphaMod(k.tex, Uint8(k.mod));
+        SDL_RenderCopy(renderer_, k.tex, &k.src, nullptr);
+        SDL_SetTextureBlendMode(k.tex, SDL_BLENDMODE_BLEND);
+        if (k.w == k.src.w && k.h == k.src.h) {  // the one that is scaled afresh each frame
+            std::vector<Uint32> px(size_t(k.w) * k.h);
+            if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
+                                     k.w * 4) == 0)
+                b.parts = Parts(px, k.w, k.h);
+        }
+        SDL_SetRenderTarget(renderer_, target);
+        SDL_SetRenderDrawColor(renderer_, r, g, bl, a);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        b.tex = t;
+        b.w = k.w;
+        b.h = k.h;
+        bakedPixels_ += size_t(k.w) * k.h;
+        return true;
+    }
+
+    template <class Map, class Pred>
+    void DropBakes(Map& m, Pred gone) {
+        for (auto it = m.begin(); it != m.end();) {
+            if (!gone(it->first, it->second)) {
+                ++it;
+                continue;
+            }
+            DropBake(it->second);
+            it = m.erase(it);
+        }
+    }
+
+    // Copies not drawn for a while are let go.
+    void SweepBakes() {
+        if (drawn_ % kBakeSweepEvery != 0) return;
+        auto old = [&](const auto&, const Baked& b) {
+            return b.lastUse + kBakeSweepEvery <= drawn_;
+        };
+        DropBakes(turned_, old);
+        DropBakes(baked_, old);
+    }
+
+    // The texture is going, or its pixels change: what was made from it goes too.
+    void ForgetBakes(SDL_Texture* tex) {
+        DropBakes(turned_, [&](const TurnKey& k, const Baked&) { return k.baked.tex == tex; });
+        DropBakes(baked_, [&](const BakeKey& k, const Baked&) { return k.tex == tex; });
+    }
+
+    void DropBake(Baked& b) {
+        if (!b.tex) return;
+        SDL_DestroyTexture(b.tex);
+        bakedPixels_ -= size_t(b.w) * b.h;
+        b.tex = nullptr;
+    }
+
     // ---- quads ----
 
     // The smallest mip level still at least as large as the quad on screen, so linear
@@ -735,7 +1062,7 @@ class SdlRenderer : public Renderer {
         const PictureDesc& desc = Pictures::Desc(id);
         if (!SameDesc(p.desc, desc)) {
             for (SDL_Texture*& t : p.levels) {
-                if (t) SDL_DestroyTexture(t);
+                if (t) ForgetBakes(t), SDL_DestroyTexture(t);
                 t = nullptr;
             }
             p.desc = desc;
@@ -749,14 +1076,14 @@ class SdlRenderer : public Renderer {
         if (!p.levels[level]) {
             const Bitmap bm = RenderPicture(id, std::max(desc.width >> level, 1),
                                             std::max(desc.height >> level, 1));
-            SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
-                                               SDL_TEXTUREACCESS_STATIC, bm.width, bm.height);
+            SDL_Texture* t = SDL_CreateTexture(renderer_, texFormat_, SDL_TEXTUREACCESS_STATIC,
+                                               bm.width, bm.height);
             if (!t) {
                 Log::Line("Renderer: cannot make picture " + Pictures::Name(id) + " (" +
                           SDL_GetError() + ")");
                 return nullptr;
             }
-            SDL_UpdateTexture(t, nullptr, bm.rgba.data(), bm.width * 4);
+            Upload(t, bm.rgba.data(), bm.width, bm.height);
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
             p.levels[level] = t;
@@ -794,14 +1121,10 @@ class SdlRenderer : public Renderer {
         const SDL_Rect src{0, 0, std::max(1, int(std::lround(tw * fill))), th};
         const SDL_FPoint c = ToDevice(q.center);
         const SDL_FRect dst{c.x - dw / 2, c.y - dh / 2, dw * fill, dh};
-        const SDL_FPoint pivot{dw / 2, dh / 2};
         int flip = SDL_FLIP_NONE;
         if (q.size.x < 0) flip |= SDL_FLIP_HORIZONTAL;
         if (q.size.y < 0) flip |= SDL_FLIP_VERTICAL;
-        SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
-        SDL_SetTextureAlphaMod(tex, col.a);
-        SDL_RenderCopyExF(renderer_, tex, &src, &dst, -q.rotationDeg, &pivot,
-                          SDL_RendererFlip(flip));
+        Copy(tex, &src, dst, -q.rotationDeg, flip, col);
     }
 
     // Corners keep the texture's aspect, scaled so the corner radius is the same fraction
@@ -844,8 +1167,6 @@ class SdlRenderer : public Renderer {
             DrawSlicedMesh(q, tex, tw, th, dx, dy, sx, sy, cropAt, col);
             return;
         }
-        SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
-        SDL_SetTextureAlphaMod(tex, col.a);
         for (int i = 0; i < 3; ++i) {
             float x1 = dx[i + 1];
             int srcW = sx[i + 1] - sx[i];
@@ -858,7 +1179,7 @@ class SdlRenderer : public Renderer {
                 if (dy[j + 1] <= dy[j] || sy[j + 1] <= sy[j]) continue;
                 const SDL_Rect src{sx[i], sy[j], srcW, sy[j + 1] - sy[j]};
                 const SDL_FRect dst{dx[i], dy[j], x1 - dx[i], dy[j + 1] - dy[j]};
-                SDL_RenderCopyF(renderer_, tex, &src, &dst);
+                Copy(tex, &src, dst, 0, SDL_FLIP_NONE, col);
             }
         }
     }
@@ -988,7 +1309,7 @@ class SdlRenderer : public Renderer {
         textIndex_[textLru_.front().key] = textLru_.begin();
         if (textLru_.size() > kTextCacheSize) {
             TextEntry& old = textLru_.back();
-            if (old.tex) SDL_DestroyTexture(old.tex);
+            if (old.tex) ForgetBakes(old.tex), SDL_DestroyTexture(old.tex);
             textIndex_.erase(old.key);
             textLru_.pop_back();
         }
@@ -1024,6 +1345,10 @@ class SdlRenderer : public Renderer {
         if (t.scale.x < 0) flip |= SDL_FLIP_HORIZONTAL;
         if (t.scale.y < 0) flip |= SDL_FLIP_VERTICAL;
         const SDL_Color col = ToSdl(t.color);
+        if (t.rotationDeg == 0) {
+            Copy(e->tex, nullptr, dst, 0, flip, col);
+            return;
+        }
         SDL_SetTextureColorMod(e->tex, col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(e->tex, col.a);
         SDL_RenderCopyExF(renderer_, e->tex, nullptr, &dst, -t.rotationDeg, &pivot,
@@ -1136,6 +1461,18 @@ class SdlRenderer : public Renderer {
     bool visible_ = true, focused_ = true;
     std::vector<InputEvent> heldEvents_;  // from a wait while hidden
     Uint32 readFormat_ = SDL_PIXELFORMAT_BGRA32;
+    Uint32 texFormat_ = SDL_PIXELFORMAT_RGBA32;     // of the textures made from bitmaps
+    Uint32 opaqueFormat_ = SDL_PIXELFORMAT_RGBA32;  // of those without transparent pixels
+    std::vector<uint8_t> converted_;
+
+    static constexpr size_t kMaxBakePixels = 1024 * 1024;
+    static constexpr size_t kBakeBudgetPixels = 8u << 20;  // 32 MiB of copies at most
+    static constexpr uint64_t kBakeSweepEvery = 120;       // frames
+    bool bake_ = false;                                    // drawing in software
+    uint64_t drawn_ = 0;
+    size_t bakedPixels_ = 0;
+    std::unordered_map<BakeKey, Baked, BakeKeyHash> baked_;
+    std::unordered_map<TurnKey, Baked, TurnKeyHash> turned_;
     bool readBackFailed_ = false;  // said once, until a read works again
 };
 

@@ -375,6 +375,94 @@ TEST(PictureSdlRenderer, AFullCanvasPictureHidesWhatItCoversAndBlendsOverTheClea
                      {255, 0, 0}));
 }
 
+// Drawn in software, a copy that repeats is made once at its size, tint and angle: later frames
+// look as the first did, and new pixels behind a picture or a text show at once.
+TEST(PictureSdlRenderer, RepeatedFramesLookAsTheFirstAndFollowNewPixels) {
+    ThirdPartyLeaksIgnored sdlKeepsItsOwn;
+    SdlRendererOptions o;
+    o.offscreen = true;  // SDL's software renderer
+    std::unique_ptr<Renderer> r;
+    try {
+        r = CreateSdlRenderer(o);
+    } catch (const std::runtime_error& e) {
+        GTEST_SKIP() << "SDL cannot start here: " << e.what();
+    }
+    Bitmap halves = MakeBitmap(32, 32, Color::Rgb255(250, 250, 250));
+    for (int y = 16; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) halves.rgba[(size_t(y) * 32 + x) * 4 + 1] = 0;  // magenta
+    const PictureId pic = Pictures::RegisterBitmap("picture_test.repeated", halves);
+    const PictureId live =
+        Pictures::Register("picture_test.repeated_live", {PictureKind::Dynamic, 8, 8});
+    r->UpdatePicture(live, MakeBitmap(8, 8, Color::Rgb255(0, 0, 250)));
+    const PictureId button =
+        Pictures::Register("picture_test.repeated_button", {PictureKind::RoundedRect, 64, 64, 16});
+    TextCmd text;
+    text.text = "2048";
+    text.pos = {540, 1500};
+    text.sizePx = 120;
+    text.color = Color{1, 0.8f, 0.2f, 0.9f};
+    const std::vector<DrawCmd> frame = {
+        QuadCmd{pic, {300, 500}, {333, 333}, 0, Color{0.9f, 0.6f, 1, 0.8f}, 1, {}},
+        QuadCmd{pic, {780, 500}, {250, 400}, 25, Color{1, 1, 1, 0.7f}, 1, {}},
+        QuadCmd{live, {540, 1000}, {200, 200}, 0, Color{1, 1, 1, 1}, 1, {}},
+        QuadCmd{button, {540, 1250}, {640, 160}, 0, Color::Rgb255(230, 80, 100), 1, {}}, text};
+    const Color clear = Color::Rgb255(20, 24, 40);
+    auto draw = [&](const std::vector<DrawCmd>& cmds) {
+        FramePixels px;
+        EXPECT_TRUE(r->RenderAndReadBack(cmds, clear, px));
+        return px;
+    };
+    auto at = [](const FramePixels& px, float cx, float cy) {  // canvas point, y up
+        const int x = int(cx / 1080 * px.width), y = int((1920 - cy) / 1920 * px.height);
+        const uint8_t* p = &px.bgra[size_t(y) * px.pitch + size_t(x) * 4];
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+
+    // Only edges may differ: a turned copy is smoothed where SDL's own turn is jagged.
+    const FramePixels first = draw(frame);
+    auto lit = [](const FramePixels& px) {
+        long n = 0;
+        for (size_t i = 0; i + 3 < px.bgra.size(); i += 4)
+            n += std::max({px.bgra[i], px.bgra[i + 1], px.bgra[i + 2]}) > 60;
+        return n;
+    };
+    for (int n = 0; n < 3; ++n) {
+        const FramePixels later = draw(frame);
+        ASSERT_EQ(later.bgra.size(), first.bgra.size());
+        long off = 0;
+        for (size_t i = 0; i + 3 < first.bgra.size(); i += 4) {
+            int d = 0;
+            for (int k = 0; k < 3; ++k)
+                d = std::max(d, std::abs(int(first.bgra[i + k]) - int(later.bgra[i + k])));
+            off += d > 8;
+        }
+        EXPECT_LT(off, 1500) << "frame " << n + 2 << " differs from the first";
+        EXPECT_NEAR(double(lit(later)), double(lit(first)), lit(first) * 0.01) << "frame " << n + 2;
+        EXPECT_GT(lit(later), 40000);
+    }
+
+    // New pixels under the same picture name, and in the live picture.
+    Pictures::RegisterBitmap("picture_test.repeated", MakeBitmap(32, 32, Color::Rgb255(0, 250, 0)));
+    r->UpdatePicture(live, MakeBitmap(8, 8, Color::Rgb255(250, 250, 0)));
+    const FramePixels after = draw(frame);
+    const auto green = at(after, 300, 500), yellow = at(after, 540, 1000);
+    EXPECT_LT(green[0], 60);
+    EXPECT_GT(green[1], 100);
+    EXPECT_GT(yellow[0], 200);
+    EXPECT_GT(yellow[1], 200);
+    EXPECT_LT(yellow[2], 40);
+    // A text of the same look in another colour.
+    text.color = Color{0.2f, 0.4f, 1, 1};
+    std::vector<DrawCmd> blue = frame;
+    blue.back() = text;
+    draw(blue);
+    const FramePixels twice = draw(blue);
+    long bluish = 0;
+    for (size_t i = 0; i + 3 < twice.bgra.size(); i += 4)
+        bluish += twice.bgra[i] > 200 && twice.bgra[i + 2] < 100;
+    EXPECT_GT(bluish, 1000);
+}
+
 }  // namespace
 }  // namespace eng
 
