@@ -75,12 +75,9 @@ int RunLoop(eng::Engine& e, const Options& o, Autoplay* bot) {
         eng::Log::Line("Screenshot written to " + eng::Log::Quote(o.screenshot, PATH_MAX));
         return 0;
     }
-    const eng::AfterStep after = [bot, first = !o.headless]() mutable {
-        if (first) {
-            // Shown: what the first request needs loads while the player looks at the menu.
-            first = false;
-            sdk::LoadHttpInBackground();
-        }
+    const eng::AfterStep after = [bot, frames = o.headless ? -1L : 0L]() mutable {
+        // Shown: what the first request needs loads while the player looks at the menu.
+        if (frames >= 0 && ++frames == eng::kBackgroundLoadsAt) sdk::LoadHttpInBackground();
         if (!bot) return true;
         bot->AfterStep();
         return !bot->done();

@@ -19,6 +19,7 @@
 #include "app/RoundScenario.h"
 #include "bench/FirstFrame.h"
 #include "bench/RoundBench.h"
+#include "bench/Session.h"
 #include "engine/Components.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -315,6 +316,24 @@ int main(int argc, char** argv) {
         auto ms = MsToFirstFrame(std::vector<std::string>(argv + 2, argv + argc), &peak);
         if (!ms) return 1;
         std::printf("%.2f %.1f\n", *ms, peak);  // ms, then peak resident MiB
+        return 0;
+    }
+    // --session [ROUNDS]: the windowed session only (bench/startup.sh runs it under Xvfb).
+    if (argc >= 2 && std::string(argv[1]) == "--session") {
+        const int rounds = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 3;
+        const SessionFigures f = RunWindowedSession(rounds);
+        if (!f.error.empty()) {
+            std::printf("Windowed session: cannot run (%s)\n", f.error.c_str());
+            return 1;
+        }
+        std::printf(
+            "  windowed session (menu, then %d bot rounds and their game-over screens in real "
+            "time): %ld frames in %.0f s\n"
+            "    longest frame %.1f ms, at %.1f s in %s (before about 35 ms, goal <= 25 ms)\n"
+            "    frames over 25 ms: %d (goal none)\n%s"
+            "    menu at rest: %.2f frames a second (before 59.4, goal 60.0)\n",
+            rounds, f.frames, f.seconds, f.longestMs, f.longestAtS, f.longestScene.c_str(),
+            f.framesOver25, f.over25.c_str(), f.restFps);
         return 0;
     }
     // --recording: only the round with and without recording.

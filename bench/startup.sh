@@ -8,7 +8,8 @@
 # without one (ALSA with no cards), with the intro and with --no-intro; with the peak memory
 # at that frame. Then the menu at rest against the bare program presenting 60 frames a second
 # paced the same way (both through SDL's software renderer, as Xvfb has no GPU), and the
-# game's CPU while its window is unmapped (hidden).
+# game's CPU while its window is unmapped (hidden). Last, a windowed session of the menu at rest
+# and three bot rounds with their game-over screens: the longest frame and the frame rate.
 # Usage: bench/startup.sh [runs]    (default 15 of each, after one warm-up)
 set -e
 cd "$(dirname "$0")/.."
@@ -119,3 +120,5 @@ awk -v b=$((b1 - b0)) -v g=$((g1 - g0)) -v hz="$hz" -v s=$rest 'BEGIN {
     printf "  menu at rest: bare loop %.0f %%  game %.0f %% of a core  ratio %.2f (before 1.5, goal <= 1.1)\n",
         100 * b / hz / s, 100 * g / hz / s, g / b }'
 echo "  window hidden: $hidden"
+echo "Smoothness, the game's own renderer (about five minutes):"
+"$bin/ringmerge_bench" --session 3 2>/dev/null

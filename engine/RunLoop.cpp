@@ -27,6 +27,7 @@ void RunRealTime(Engine& e, const AfterStep& after) {
     auto last = Clock::now();
     auto deadline = last;
     bool presented = false;
+    long frames = 0;
     while (!e.quitRequested) {
         if (presented && !r.Visible()) {
             // Nobody sees the window: no steps, no frames, no wake-ups until it is back.
@@ -42,9 +43,9 @@ void RunRealTime(Engine& e, const AfterStep& after) {
         if (!presented) {
             presented = true;
             Log::Line("First frame presented");  // bench/startup.sh times start-up to this
-            // The recording switch asks this in a round; a worker answers it now instead.
-            media::H264Output::LookUpInBackground();
         }
+        // The recording switch asks this in a round; a worker answers it early instead.
+        if (++frames == kBackgroundLoadsAt) media::H264Output::LookUpInBackground();
         // Without vsync (software or virtual displays) pace to the refresh rate, so an idle
         // game does not spin a core: to fixed deadlines, so that the time a frame takes does not
         // add up to a slower rate. In the background, a visible window is drawn less often.

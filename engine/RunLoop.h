@@ -19,4 +19,10 @@ void RunExactSteps(Engine& e, double dt, long frames, const AfterStep& after);
 // Real-time frames paced to the display until a quit request or after says stop.
 void RunRealTime(Engine& e, const AfterStep& after);
 
+// The real-time frame at which modules start loading in the background: once the menu has
+// settled, about three seconds in. A load holds the dynamic loader's lock, which the main
+// thread waits for whenever the graphics driver makes a shader for something drawn the first
+// time, as the menu's first frames do (a 50 ms frame), and the gamepad scan of the second.
+inline constexpr long kBackgroundLoadsAt = 180;
+
 }  // namespace eng

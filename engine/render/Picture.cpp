@@ -371,18 +371,35 @@ Bitmap Resample(const Bitmap& src, int w, int h) {
     Bitmap out = MakeBitmap(w, h);
     if (src.width <= 0 || src.height <= 0) return out;
     const double sx = double(src.width) / w, sy = double(src.height) / h;
+    // The source columns under each output column and their shares, the same on every row
+    // (a full-window backdrop has half a million pixels).
+    struct Tap {
+        int u;
+        double share;
+    };
+    std::vector<Tap> taps;
+    std::vector<size_t> first(size_t(w) + 1);
+    for (int x = 0; x < w; ++x) {
+        first[size_t(x)] = taps.size();
+        const double x0 = x * sx, x1 = (x + 1) * sx;
+        for (int u = int(x0); u < std::min(int(std::ceil(x1)), src.width); ++u)
+            taps.push_back({u, std::min(x1, u + 1.0) - std::max(x0, double(u))});
+    }
+    first[size_t(w)] = taps.size();
+    std::vector<double> alpha(size_t(src.width) * src.height);
+    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = src.rgba[i * 4 + 3] / 255.0;
     for (int y = 0; y < h; ++y) {
         const double y0 = y * sy, y1 = (y + 1) * sy;
         for (int x = 0; x < w; ++x) {
-            const double x0 = x * sx, x1 = (x + 1) * sx;
             double acc[4] = {0, 0, 0, 0}, area = 0;
             for (int v = int(y0); v < std::min(int(std::ceil(y1)), src.height); ++v) {
                 const double wy = std::min(y1, v + 1.0) - std::max(y0, double(v));
-                for (int u = int(x0); u < std::min(int(std::ceil(x1)), src.width); ++u) {
-                    const double wgt = wy * (std::min(x1, u + 1.0) - std::max(x0, double(u)));
+                for (size_t t = first[size_t(x)]; t < first[size_t(x) + 1]; ++t) {
+                    const double wgt = wy * taps[t].share;
                     if (wgt <= 0) continue;
-                    const uint8_t* p = &src.rgba[(size_t(v) * src.width + u) * 4];
-                    const double a = p[3] / 255.0;
+                    const size_t at = size_t(v) * src.width + taps[t].u;
+                    const uint8_t* p = &src.rgba[at * 4];
+                    const double a = alpha[at];
                     for (int c = 0; c < 3; ++c) acc[c] += wgt * a * p[c];
                     acc[3] += wgt * p[3];
                     area += wgt;
