@@ -211,7 +211,7 @@ BoardScene BuildBoardScene(Engine& e) {
     GameObject* contourObj = e.CreateObject("Contour");
     s.contour = contourObj->AddComponent<Contour>();
     // The board's outline and the launcher's orbit; they come and go with the board.
-    const PictureId ring = Pictures::Register("outline_ring", {PictureKind::Ring, 512, 512, 0.02f});
+    const PictureId ring = art::OutlineRing();
     AddSprite(contourObj, "outline_ring", ring, Color{0.55f, 0.62f, 1.f, 0.35f},
               2 * (2 * boardlayout::kSpacing + boardlayout::kSlotSize * 0.66f), "Board", 0);
     GameObject* orbit = e.CreateObject("Orbit", contourObj);

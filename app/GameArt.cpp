@@ -25,6 +25,12 @@ eng::PictureId BoardPlate() {
 eng::PictureId Spark() {
     return eng::Pictures::Register("spark", {eng::PictureKind::Glow, 64, 64, 0});
 }
+eng::PictureId OutlineRing() {
+    return eng::Pictures::Register("outline_ring", {eng::PictureKind::Ring, 512, 512, 0.02f});
+}
+std::vector<eng::PictureId> RoundPictures() {
+    return {BoardPlate(), OutlineRing(), OrbDisc(), OrbGlow(), SlotDisc(), Spark()};
+}
 
 namespace {
 

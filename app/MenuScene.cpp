@@ -353,6 +353,8 @@ MenuScene BuildMenuScene(Engine& e) {
     s.blurBG = bg;
     s.menu->blurBG = bg->ref();
     s.menu->wave = MakeWaveTemplate();
+    // While the menu shows, so that the round's first frame does not make them.
+    e.PreparePictures(art::RoundPictures());
 
     // Title.
     GameObject* title = ui::Node(e, root, "Title", {540, 1560}, {900, 330});

@@ -8,15 +8,16 @@
 # without one (ALSA with no cards), with the intro and with --no-intro; with the peak memory
 # at that frame. Then the menu at rest against the bare program presenting 60 frames a second
 # paced the same way (both through SDL's software renderer, as Xvfb has no GPU), and the
-# game's CPU while its window is unmapped (hidden). Last, a windowed session of the menu at rest
-# and three bot rounds with their game-over screens: the longest frame and the frame rate.
+# game's CPU while its window is unmapped (hidden), and minimised by a window manager (twm).
+# Last, a windowed session of the menu at rest and three bot rounds with their game-over
+# screens: the longest frame and the frame rate.
 # Usage: bench/startup.sh [runs]    (default 15 of each, after one warm-up)
 set -e
 cd "$(dirname "$0")/.."
 runs=${1:-15}
 case $runs in '' | *[!0-9]* | 0) echo "usage: bench/startup.sh [runs]" >&2; exit 2 ;; esac
 
-tools/deps.sh xvfb xdotool
+tools/deps.sh xvfb xdotool twm
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRINGMERGE_TESTS=OFF >/dev/null
 cmake --build build-release --target ringmerge ringmerge_bare ringmerge_bench
 bin=build-release
@@ -114,11 +115,37 @@ if [ -n "$window" ]; then
 fi
 kill $game
 wait $game 2>/dev/null || true
+# Minimised, as a player does it: under a window manager (twm), which iconifies the window.
+# No placing by hand, and the one core font Xvfb has.
+printf 'RandomPlacement\nUsePPosition "on"\nNoTitle\n' >"$tmp/twmrc"
+for f in TitleFont ResizeFont MenuFont IconFont IconManagerFont; do
+    echo "$f \"fixed\"" >>"$tmp/twmrc"
+done
+twm -display "$DISPLAY" -f "$tmp/twmrc" >/dev/null 2>&1 &
+wm=$!
+sleep 1
+"$bin/ringmerge" --data-dir "$tmp/data" --no-intro 2>/dev/null &
+game=$!
+sleep 4
+window=$(xdotool search --pid $game 2>/dev/null | head -n 1)
+minimised="no window found"
+if [ -n "$window" ]; then
+    xdotool windowminimize "$window"
+    sleep 1
+    m0=$(ticks $game)
+    sleep $rest
+    m1=$(ticks $game)
+    minimised=$(awk -v t=$((m1 - m0)) -v hz="$hz" -v s=$rest \
+        'BEGIN { printf "%.2f %% of a core (before about 100 %%, goal <= 1 %%)", 100 * t / hz / s }')
+fi
+kill $game $wm 2>/dev/null || true
+wait $game $wm 2>/dev/null || true
 unset SDL_RENDER_DRIVER
 echo "At rest, ${rest} s each, SDL's software renderer:"
 awk -v b=$((b1 - b0)) -v g=$((g1 - g0)) -v hz="$hz" -v s=$rest 'BEGIN {
     printf "  menu at rest: bare loop %.0f %%  game %.0f %% of a core  ratio %.2f (before 1.5, goal <= 1.1)\n",
         100 * b / hz / s, 100 * g / hz / s, g / b }'
 echo "  window hidden: $hidden"
+echo "  window minimised (twm): $minimised"
 echo "Smoothness, the game's own renderer (about five minutes):"
 "$bin/ringmerge_bench" --session 3 2>/dev/null

@@ -306,6 +306,15 @@ void Engine::RenderFrame(double dt) {
         }
     }
     renderer_->Render(CollectDrawCommands(), clearColor);
+    // Not on the first frames, which a start waits for.
+    if (!toPrepare_.empty() && time.frameCount > 2 && renderer_->PreparePicture(toPrepare_.front()))
+        toPrepare_.erase(toPrepare_.begin());
+}
+
+void Engine::PreparePictures(const std::vector<PictureId>& ids) {
+    for (PictureId id : ids)
+        if (std::find(toPrepare_.begin(), toPrepare_.end(), id) == toPrepare_.end())
+            toPrepare_.push_back(id);
 }
 
 void Engine::StartFrameCapture(double rate, FrameTap tap) {

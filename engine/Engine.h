@@ -140,6 +140,9 @@ class Engine {
     using FrameTap = std::function<void(FramePixels& frame, int64_t index)>;
     bool CanCaptureFrames() const { return renderer_ && renderer_->CanReadBack(); }
     void StartFrameCapture(double rate, FrameTap tap);
+    // Pictures a later scene shows: their textures are made ahead, one a drawn frame, so that
+    // the scene's first frame does not make them all at once.
+    void PreparePictures(const std::vector<PictureId>& ids);
     void StopFrameCapture();
     bool capturingFrames() const { return bool(capture_.tap); }
 
@@ -191,6 +194,7 @@ class Engine {
         int64_t last = -1;
         FramePixels pixels;
     } capture_;
+    std::vector<PictureId> toPrepare_;
     struct RootKey {
         GameObject* root;
         int order;

@@ -120,6 +120,9 @@ class Renderer {
     // New pixels for a PictureKind::Dynamic picture, drawn from the next frame on; an empty
     // bitmap lets the back end drop them.
     virtual void UpdatePicture(PictureId, const Bitmap&) {}
+    // Makes one more of the picture's textures ahead of its first use (the one-off cost of a
+    // scene's first frame, spread over earlier ones); true when none is left to make.
+    virtual bool PreparePicture(PictureId) { return true; }
     // Refresh rate of the display the window is on, in Hz; the loop paces frames by it when
     // presenting does not wait for vsync.
     virtual double RefreshRate() const { return 60; }

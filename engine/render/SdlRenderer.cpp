@@ -688,8 +688,14 @@ class SdlRenderer : public Renderer {
         auto same = [](SDL_Color a, SDL_Color b) {
             return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
         };
-        // At the size it is shown, so that each frame copies it without scaling.
-        const int w = layout_.area.w, h = layout_.area.h;
+        // Drawn in software, at the size it is shown, so that each frame copies it without
+        // scaling; a GPU scales a smaller bitmap for nothing, so there it keeps its own size
+        // (a blurred backdrop is a few thousand pixels, the window half a million).
+        int w = layout_.area.w, h = layout_.area.h;
+        if (const PictureDesc& d = Pictures::Desc(q.picture);
+            !bake_ && d.kind == PictureKind::Bitmap && d.width > 0 && d.height > 0 &&
+            d.width <= w && d.height <= h)
+            w = d.width, h = d.height;
         const bool samePicture = c.picture == q.picture && c.revision == Pictures::Revision() &&
                                  c.pixels.width == w && c.pixels.height == h;
         if (c.tex && samePicture && same(c.tint, tint) && same(c.clear, bg)) return c.tex;
@@ -1055,8 +1061,25 @@ class SdlRenderer : public Renderer {
 
     // The smallest mip level still at least as large as the quad on screen, so linear
     // filtering never shrinks a picture by more than half (which would alias its rim).
-    SDL_Texture* PictureTexture(PictureId id, float dw, float dh) {
-        if (id >= Pictures::Count()) return nullptr;
+    bool PreparePicture(PictureId id) override {
+        if (id < 0 || id >= Pictures::Count()) return true;
+        const PictureDesc& desc = Pictures::Desc(id);
+        if (desc.kind == PictureKind::Dynamic) return true;
+        PictureTextures& p = Levels(id);
+        // The levels a quad of 32 px or more takes; one made a call.
+        bool made = false;
+        for (int level = 0; level < kMipLevels; ++level) {
+            if ((desc.width >> level) < 32 || (desc.height >> level) < 32) break;
+            if (p.levels[level]) continue;
+            if (made) return false;
+            MakeLevel(id, level);
+            made = true;
+        }
+        return true;
+    }
+
+    // The picture's textures, dropped when its description changed.
+    PictureTextures& Levels(PictureId id) {
         if (size_t(id) >= pictures_.size()) pictures_.resize(id + 1);
         PictureTextures& p = pictures_[id];
         const PictureDesc& desc = Pictures::Desc(id);
@@ -1067,30 +1090,41 @@ class SdlRenderer : public Renderer {
             }
             p.desc = desc;
         }
+        return p;
+    }
+
+    SDL_Texture* PictureTexture(PictureId id, float dw, float dh) {
+        if (id >= Pictures::Count()) return nullptr;
+        PictureTextures& p = Levels(id);
+        const PictureDesc& desc = Pictures::Desc(id);
         int level = 0;
         while (level + 1 < kMipLevels) {
             const int w = desc.width >> (level + 1), h = desc.height >> (level + 1);
             if (w < 4 || h < 4 || w < dw || h < dh) break;
             ++level;
         }
-        if (!p.levels[level]) {
-            const Bitmap bm = RenderPicture(id, std::max(desc.width >> level, 1),
-                                            std::max(desc.height >> level, 1));
-            SDL_Texture* t = SDL_CreateTexture(renderer_, texFormat_, SDL_TEXTUREACCESS_STATIC,
-                                               bm.width, bm.height);
-            if (!t) {
-                Log::Line("Renderer: cannot make picture " + Pictures::Name(id) + " (" +
-                          SDL_GetError() + ")");
-                return nullptr;
-            }
-            Upload(t, bm.rgba.data(), bm.width, bm.height);
-            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-            p.levels[level] = t;
-            p.opaque = !bm.rgba.empty();
-            for (size_t i = 3; i < bm.rgba.size() && p.opaque; i += 4) p.opaque = bm.rgba[i] == 255;
-        }
+        if (!p.levels[level]) MakeLevel(id, level);
         return p.levels[level];
+    }
+
+    void MakeLevel(PictureId id, int level) {
+        PictureTextures& p = pictures_[size_t(id)];
+        const PictureDesc& desc = Pictures::Desc(id);
+        const Bitmap bm =
+            RenderPicture(id, std::max(desc.width >> level, 1), std::max(desc.height >> level, 1));
+        SDL_Texture* t =
+            SDL_CreateTexture(renderer_, texFormat_, SDL_TEXTUREACCESS_STATIC, bm.width, bm.height);
+        if (!t) {
+            Log::Line("Renderer: cannot make picture " + Pictures::Name(id) + " (" +
+                      SDL_GetError() + ")");
+            return;
+        }
+        Upload(t, bm.rgba.data(), bm.width, bm.height);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        p.levels[level] = t;
+        p.opaque = !bm.rgba.empty();
+        for (size_t i = 3; i < bm.rgba.size() && p.opaque; i += 4) p.opaque = bm.rgba[i] == 255;
     }
 
     void DrawQuad(const QuadCmd& q) {

@@ -472,3 +472,34 @@ TEST(FrameCapture, ReadsOneFrameEachFrameTimeOfRealTime) {
     eng::Engine headless(std::make_unique<eng::NullRenderer>());
     EXPECT_FALSE(headless.CanCaptureFrames());
 }
+
+// Pictures made ahead: one texture a drawn frame, none on the frames a start waits for, each
+// picture until the renderer says it is done; a renderer that draws nothing is never asked.
+TEST(PreparedPictures, OneTextureADrawnFrameAfterTheFirstFrames) {
+    struct Counting : eng::NullRenderer {
+        explicit Counting(bool draws) : NullRenderer({1080, 1920}, draws) {}
+        bool PreparePicture(eng::PictureId id) override {
+            asked.push_back(id);
+            return std::count(asked.begin(), asked.end(), id) == 2;  // two textures each
+        }
+        std::vector<eng::PictureId> asked;
+    };
+    for (bool draws : {true, false}) {
+        auto r = std::make_unique<Counting>(draws);
+        Counting* seen = r.get();
+        eng::Engine e(std::move(r));
+        e.PreparePictures({4, 7});
+        e.PreparePictures({7});  // already waiting: not twice
+        std::vector<size_t> after;
+        for (int i = 0; i < 8; ++i) {
+            e.Step(1.0 / 64);
+            after.push_back(seen->asked.size());
+        }
+        if (!draws) {
+            EXPECT_TRUE(seen->asked.empty());
+            continue;
+        }
+        EXPECT_EQ(after, (std::vector<size_t>{0, 0, 1, 2, 3, 4, 4, 4}));
+        EXPECT_EQ(seen->asked, (std::vector<eng::PictureId>{4, 4, 7, 7}));
+    }
+}
