@@ -199,9 +199,10 @@ class SdlRenderer : public Renderer {
     }
 
     void PollEvents(std::vector<InputEvent>& out) override {
-        // Gamepads from the second frame on, so that start-up waits for no device scan.
+        // Gamepads from the fourth frame on, so that start-up waits for no device scan and
+        // the second frame (which makes the menu's backdrop) does not take it as well.
         // Those plugged in already arrive as device-added events, like later ones.
-        if (!padTried_ && ++polls_ >= 2) {
+        if (!padTried_ && ++polls_ >= 4) {
             padTried_ = true;
             padInit_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
             if (!padInit_) Log::Line(std::string("Gamepads unavailable (") + SDL_GetError() + ")");

@@ -28,8 +28,8 @@ struct Gamepads : ::testing::Test {
         o.windowW = 108;
         o.windowH = 192;
         r = CreateSdlRenderer(o);
-        Poll();  // whatever the system had queued; gamepads start with the second frame
-        Poll();
+        // Whatever the system had queued; gamepads start with the fourth frame.
+        for (int i = 0; i < 4; ++i) Poll();
         // A virtual controller: SDL announces it as it does a plugged-in one.
         virtualIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
         ASSERT_GE(virtualIndex, 0) << SDL_GetError();
