@@ -86,6 +86,20 @@ export SDL_AUDIODRIVER=dummy
 unset ALSA_CONFIG_PATH
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }  # user + system, in clock ticks
+core_while() {  # core_while PID XDOTOOL-COMMAND: the share of a core PID takes after it
+    window=$(xdotool search --pid "$1" 2>/dev/null | head -n 1)
+    if [ -z "$window" ]; then
+        echo "no window found"
+        return
+    fi
+    xdotool "$2" "$window"
+    sleep 1
+    t0=$(ticks "$1")
+    sleep $rest
+    t1=$(ticks "$1")
+    awk -v t=$((t1 - t0)) -v hz="$hz" -v s=$rest \
+        'BEGIN { printf "%.2f %% of a core (before about 100 %%, goal <= 1 %%)", 100 * t / hz / s }'
+}
 hz=$(getconf CLK_TCK)
 rest=8
 export SDL_RENDER_DRIVER=software
@@ -102,17 +116,7 @@ sleep 4  # in, and the backdrop faded in
 g0=$(ticks $game)
 sleep $rest
 g1=$(ticks $game)
-window=$(xdotool search --pid $game 2>/dev/null | head -n 1)
-hidden="no window found"
-if [ -n "$window" ]; then
-    xdotool windowunmap "$window"
-    sleep 1
-    h0=$(ticks $game)
-    sleep $rest
-    h1=$(ticks $game)
-    hidden=$(awk -v t=$((h1 - h0)) -v hz="$hz" -v s=$rest \
-        'BEGIN { printf "%.2f %% of a core (before about 100 %%, goal <= 1 %%)", 100 * t / hz / s }')
-fi
+hidden=$(core_while "$game" windowunmap)
 kill $game
 wait $game 2>/dev/null || true
 # Minimised, as a player does it: under a window manager (twm), which iconifies the window.
@@ -127,17 +131,7 @@ sleep 1
 "$bin/ringmerge" --data-dir "$tmp/data" --no-intro 2>/dev/null &
 game=$!
 sleep 4
-window=$(xdotool search --pid $game 2>/dev/null | head -n 1)
-minimised="no window found"
-if [ -n "$window" ]; then
-    xdotool windowminimize "$window"
-    sleep 1
-    m0=$(ticks $game)
-    sleep $rest
-    m1=$(ticks $game)
-    minimised=$(awk -v t=$((m1 - m0)) -v hz="$hz" -v s=$rest \
-        'BEGIN { printf "%.2f %% of a core (before about 100 %%, goal <= 1 %%)", 100 * t / hz / s }')
-fi
+minimised=$(core_while "$game" windowminimize)
 kill $game $wm 2>/dev/null || true
 wait $game $wm 2>/dev/null || true
 unset SDL_RENDER_DRIVER

@@ -51,7 +51,7 @@ std::string GetUrl(const std::string& base, const std::string& path, const std::
                    const std::string& value, std::string* error);
 
 // Loads what requests need on a worker, so that the first request does not wait for it; for
-// after the first frame. Nothing to do in a page.
+// once the menu has settled. Nothing to do in a page.
 void LoadHttpInBackground();
 
 }  // namespace sdk
