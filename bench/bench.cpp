@@ -35,30 +35,54 @@ static double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Microseconds per object of one step: objects each with a sprite and a running tween.
-static double StepUsPerObject(int n, bool draws) {
-    eng::Engine e(std::make_unique<eng::NullRenderer>(eng::Vec2{1080, 1920}, draws));
-    for (int i = 0; i < n; ++i) {
-        eng::GameObject* o = e.CreateObject("o");
-        o->AddComponent<eng::SpriteRenderer>();
-        // Long ping-pong-free tweens so every frame advances all of them.
-        e.tweens.Play(eng::tween::Move(o, {float(i % 10), float(i / 10), 0}, 1000.0)
-                          .Easing(eng::Ease::OutElastic));
+namespace {
+// Takes the commands as a real renderer would, without keeping a copy as the test one does.
+class CountingRenderer : public eng::NullRenderer {
+  public:
+    explicit CountingRenderer(bool draws) : NullRenderer({1080, 1920}, draws) {}
+    void Render(const std::vector<eng::DrawCmd>& cmds, eng::Color) override {
+        commands += cmds.size();
     }
-    const int frames = std::max(20, 2000000 / n);
-    for (int i = 0; i < 20; ++i) e.Step(1.0 / 64);  // warm up
-    const auto t0 = Clock::now();
-    for (int i = 0; i < frames; ++i) e.Step(1.0 / 64);
-    return Ms(Clock::now() - t0) * 1000 / frames / n;
-}
+    size_t commands = 0;
+};
+}  // namespace
+
+// An engine of n objects, each with a sprite and a running tween.
+struct StepScene {
+    StepScene(int n, bool draws) : n(n), e(std::make_unique<CountingRenderer>(draws)) {
+        for (int i = 0; i < n; ++i) {
+            eng::GameObject* o = e.CreateObject("o");
+            o->AddComponent<eng::SpriteRenderer>();
+            // Long ping-pong-free tweens so every frame advances all of them.
+            e.tweens.Play(eng::tween::Move(o, {float(i % 10), float(i / 10), 0}, 1000.0)
+                              .Easing(eng::Ease::OutElastic));
+        }
+        for (int i = 0; i < 20; ++i) e.Step(1.0 / 64);  // warm up
+    }
+    // Microseconds per object of one step, over about a million object-steps.
+    double Run() {
+        const int frames = std::max(10, 1000000 / n);
+        e.Step(1.0 / 64);  // back into the caches after the other sizes
+        const auto t0 = Clock::now();
+        for (int i = 0; i < frames; ++i) e.Step(1.0 / 64);
+        return Ms(Clock::now() - t0) * 1000 / frames / n;
+    }
+    int n;
+    eng::Engine e;
+};
 
 static void BenchStep() {
     std::printf("Engine step cost per object (sprite + tween), goal: flat from 1k to 30k\n");
     std::printf("  %-34s %10s %10s %10s %12s\n", "", "1k", "10k", "30k", "30k / 1k");
     for (bool draws : {false, true}) {
-        double us[3];
         const int counts[3] = {1000, 10000, 30000};
-        for (int i = 0; i < 3; ++i) us[i] = StepUsPerObject(counts[i], draws);
+        std::vector<std::unique_ptr<StepScene>> scenes;
+        for (int n : counts) scenes.push_back(std::make_unique<StepScene>(n, draws));
+        // The sizes take turns and each keeps its quickest run, so a busy spell on the machine
+        // falls on all of them alike and not on the one that happened to run then.
+        double us[3] = {1e300, 1e300, 1e300};
+        for (int round = 0; round < 9; ++round)
+            for (int i = 0; i < 3; ++i) us[i] = std::min(us[i], scenes[size_t(i)]->Run());
         std::printf("  %-34s %8.3fus %8.3fus %8.3fus %11.2fx\n",
                     draws ? "drawing (commands built)" : "headless (nothing drawn)", us[0], us[1],
                     us[2], us[2] / us[0]);
@@ -334,6 +358,11 @@ int main(int argc, char** argv) {
             "    menu at rest: %.2f frames a second (before 59.4, goal 60.0)\n",
             rounds, f.frames, f.seconds, f.longestMs, f.longestAtS, f.longestScene.c_str(),
             f.framesOver25, f.over25.c_str(), f.restFps);
+        return 0;
+    }
+    // --step: only the engine's cost per object.
+    if (argc >= 2 && std::string(argv[1]) == "--step") {
+        BenchStep();
         return 0;
     }
     // --recording: only the round with and without recording.

@@ -6,6 +6,7 @@
 
 #include "engine/Components.h"
 #include "engine/Log.h"
+#include "engine/Overlay.h"
 #include "engine/audio/Audio.h"
 
 namespace eng {
@@ -38,7 +39,7 @@ Engine::~Engine() {
     gCurrent = this;
     tweens.Clear();
     for (auto& o : objects_) {
-        o->alive_ = false;
+        MarkDead(o.get());
         dead_.push_back(o.get());
     }
     FlushDestroyed();
@@ -61,7 +62,7 @@ const Engine* Engine::Live(uint32_t slot) {
 GameObject* Engine::Resolve(ObjectRef r) const {
     if (r.gen == 0 || r.engine != slot_ || r.index >= slots_.size()) return nullptr;
     const Slot& s = slots_[r.index];
-    if (s.gen != r.gen || !s.obj || !s.obj->alive_) return nullptr;
+    if (s.gen != r.gen || !s.alive) return nullptr;
     return s.obj;
 }
 
@@ -80,7 +81,9 @@ void Engine::Register(GameObject* o) {
     if (++generations == 0) generations = 1;
     slots_[idx].obj = o;
     slots_[idx].gen = generations;
+    slots_[idx].alive = true;
     o->ref_ = {slot_, idx, generations};
+    ++structure_;
     o->seq_ = ++seq_;
 }
 
@@ -111,6 +114,21 @@ Engine::BuildScope::~BuildScope() {
 
 void Engine::RunAwake(Component* c) {
     c->seq_ = ++seq_;
+    if (auto* d = dynamic_cast<WorldDrawable*>(c)) {
+        DrawKind k = DrawKind::Other;
+        if (dynamic_cast<SpriteRenderer*>(d))
+            k = DrawKind::Sprite;
+        else if (dynamic_cast<Label*>(d))
+            k = DrawKind::Label;
+        else if (dynamic_cast<LineRenderer*>(d))
+            k = DrawKind::Line;
+        else if (dynamic_cast<ParticleSystem*>(d))
+            k = DrawKind::Particles;
+        drawables_.push_back({d, k});
+    }
+    if (auto* ov = dynamic_cast<Overlay*>(c)) overlays_.push_back(ov);
+    if (auto* l = dynamic_cast<CanvasLayer*>(c)) canvasLayers_.push_back(l);
+    ++structure_;
     pendingStart_.push_back(c);
     if (buildDepth_ > 0) {
         pendingAwake_.push_back(c);
@@ -141,10 +159,28 @@ void Engine::Destroy(GameObject* o) {
         GameObject* c = stack.back();
         stack.pop_back();
         if (!c->alive_) continue;
-        c->alive_ = false;
+        MarkDead(c);
         dead_.push_back(c);
         for (auto* ch : c->children_) stack.push_back(ch);
     }
+}
+
+std::vector<Overlay*> Engine::Overlays() const {
+    std::vector<Overlay*> out;
+    for (Overlay* ov : overlays_)
+        if (ov->gameObject().alive()) out.push_back(ov);
+    std::sort(out.begin(), out.end(), [](const Overlay* a, const Overlay* b) {
+        const Component *ca = a, *cb = b;
+        if (ca->owner_ != cb->owner_) return ca->owner_->seq_ < cb->owner_->seq_;
+        return ca->seq_ < cb->seq_;
+    });
+    return out;
+}
+
+void Engine::MarkDead(GameObject* o) {
+    o->alive_ = false;
+    slots_[o->ref_.index].alive = false;
+    ++structure_;
 }
 
 void Engine::DontDestroyOnLoad(GameObject* o) {
@@ -183,12 +219,21 @@ void Engine::FlushDestroyed() {
             Slot& s = slots_[o->ref_.index];
             s.obj = nullptr;
             s.gen = 0;
+            s.alive = false;
             freeSlots_.push_back(o->ref_.index);
             if (mainCamera && &mainCamera->gameObject() == o) mainCamera = nullptr;
         }
         // Only this batch: objects destroyed by OnDestroy calls are freed in the next round.
         for (GameObject* o : batch) o->freeing_ = true;
         std::erase_if(updaterObjects_, [](GameObject* o) { return o->freeing_; });
+        std::erase_if(drawables_, [](const Drawable& d) { return d.d->owner_->freeing_; });
+        std::erase_if(canvasLayers_, [](const CanvasLayer* l) {
+            return static_cast<const Component*>(l)->owner_->freeing_;
+        });
+        ++structure_;
+        std::erase_if(overlays_, [](const Overlay* ov) {
+            return static_cast<const Component*>(ov)->owner_->freeing_;
+        });
         std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->freeing_; });
     }
 }

@@ -16,6 +16,8 @@ namespace eng {
 
 class Camera;
 class WorldDrawable;
+class Overlay;
+class CanvasLayer;
 
 struct Time {
     double timeScale = 1;
@@ -66,6 +68,8 @@ class Engine {
         return out;
     }
     size_t ObjectCount() const;  // live objects
+    // Live overlays, as FindComponents<Overlay> would list them, without visiting every object.
+    std::vector<Overlay*> Overlays() const;
 
     // Creation calls of components added inside this scope wait for its end,
     // so that a whole tree exists (and its fields are filled) first.
@@ -129,8 +133,9 @@ class Engine {
     int SortingLayerOrder(const std::string& layer) const;
     Camera* mainCamera = nullptr;
     Color clearColor{0.08f, 0.09f, 0.13f, 1};
-    // Draw commands of the current state, back to front (used by Render and tests).
-    std::vector<DrawCmd> CollectDrawCommands();
+    // Draw commands of the current state, back to front (used by Render and tests); valid
+    // until the next call.
+    const std::vector<DrawCmd>& CollectDrawCommands();
 
     // --- frame capture (gameplay recording) ------------------------------------
     // From the next rendered frame on, frame k of the capture is read back when k / rate
@@ -155,8 +160,11 @@ class Engine {
     void RunAwake(Component* c);
     void ProcessInput();
     // Widget trees back to front: by their CanvasLayer order, then by age. Sorted again only
-    // when the roots or their orders have changed since the last call.
+    // when objects were made, destroyed, moved in the tree or given components, or a layer's
+    // order changed, since the last call.
     const std::vector<GameObject*>& SortedRoots() const;
+    // The same, less the trees that hold no widget at all.
+    const std::vector<GameObject*>& WidgetRoots() const;
     void FlushDestroyed();
     void AddUpdater(GameObject* o);
     void DoSceneLoad();
@@ -169,8 +177,21 @@ class Engine {
     struct Slot {
         GameObject* obj = nullptr;
         uint32_t gen = 0;  // 0 while the slot is free
+        // A copy of the object's own flag, so resolving a handle reads only this table.
+        bool alive = false;
     };
     std::vector<Slot> slots_;
+    void MarkDead(GameObject* o);
+    // What draws in the world and what draws over everything, as they were attached, so a
+    // frame looks at these alone and not at every component of every object.
+    enum class DrawKind : uint8_t { Sprite, Label, Line, Particles, Other };
+    struct Drawable {
+        WorldDrawable* d;
+        DrawKind kind;
+    };
+    std::vector<Drawable> drawables_;
+    std::vector<Overlay*> overlays_;
+    std::vector<DrawCmd> drawCmds_;
     std::vector<uint32_t> freeSlots_;
     std::vector<GameObject*> dead_;
     // Objects with a started component that may update, by age; the step visits only these.
@@ -201,13 +222,19 @@ class Engine {
         uint64_t seq;
         friend bool operator==(const RootKey&, const RootKey&) = default;
     };
-    // A cache of the roots' order, kept by SortedRoots.
-    mutable std::vector<RootKey> rootKeys_, rootKeysScratch_;
-    mutable std::vector<GameObject*> sortedRoots_;
+    // Counts changes of the trees' shape and of what components they hold.
+    uint64_t structure_ = 1;
+    std::vector<CanvasLayer*> canvasLayers_;
+    // A cache of the roots' order, kept by SortedRoots, and what it was made from.
+    mutable uint64_t rootsAt_ = 0;
+    mutable std::vector<int> layerOrdersAt_;
+    mutable std::vector<RootKey> rootKeys_;
+    mutable std::vector<GameObject*> sortedRoots_, widgetRoots_;
     struct DrawItem {
         int layer, order;
         uint64_t seq;
         WorldDrawable* d;
+        DrawKind kind;
         friend bool operator==(const DrawItem&, const DrawItem&) = default;
     };
     std::vector<DrawItem> drawItems_, drawItemsScratch_, drawItemsSorted_;

@@ -123,7 +123,7 @@ void Ring(std::vector<DrawCmd>& out, const GameObject* o, float margin, float wi
 }  // namespace
 
 std::vector<GameObject*> Engine::FocusOrder() const {
-    for (Overlay* ov : FindComponents<Overlay>())
+    for (Overlay* ov : Overlays())
         if (ov->blocksInput && ov->gameObject().activeInHierarchy()) return {};
     const std::vector<GameObject*> widgets = InputWidgets();
     std::vector<GameObject*> order;

@@ -88,6 +88,7 @@ void GameObject::SetParent(GameObject* p, bool keepWorld) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = p;
     if (p) p->children_.push_back(this);
+    ++engine_.structure_;
     if (p && !p->alive_) engine_.Destroy(this);  // a dead tree takes what joins it
     if (keepWorld) {
         SetPosition(wp);

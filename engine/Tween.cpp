@@ -30,30 +30,53 @@ double Sequence::Duration() const {
 namespace tween {
 
 namespace {
-template <class T>
-TweenDesc Lerping(GameObject* o, double duration, std::function<T(GameObject&)> get,
-                  std::function<void(GameObject&, T)> set, T to,
-                  std::function<T(T, T, float)> lerp) {
+TweenDesc Property(GameObject* o, TweenProperty p, double duration,
+                   std::initializer_list<float> to) {
     TweenDesc s;
     s.duration = duration;
     if (!o) return s;
     s.target = o->ref();
-    auto from = std::make_shared<T>();
-    ObjectRef r = o->ref();
-    s.begin = [r, from, get] {
-        if (auto* g = r.Get()) *from = get(*g);
-    };
-    s.apply = [r, from, set, to, lerp](float e) {
-        // Exactly 1 only at the end; overshooting curves pass 1 on the way.
-        if (auto* g = r.Get()) set(*g, e == 1 ? to : lerp(*from, to, e));
+    s.of = o->ref();
+    s.property = p;
+    std::copy(to.begin(), to.end(), s.to);
+    return s;
+}
+}  // namespace
+
+TweenDesc Move(GameObject* o, Vec3 to, double d) {
+    return Property(o, TweenProperty::Move, d, {to.x, to.y, to.z});
+}
+TweenDesc MoveLocal(GameObject* o, Vec3 to, double d) {
+    return Property(o, TweenProperty::MoveLocal, d, {to.x, to.y, to.z});
+}
+TweenDesc Scale(GameObject* o, Vec3 to, double d) {
+    return Property(o, TweenProperty::Scale, d, {to.x, to.y, to.z});
+}
+TweenDesc ScaleY(GameObject* o, float to, double d) {
+    return Property(o, TweenProperty::ScaleY, d, {to});
+}
+TweenDesc RotateZ(GameObject* o, float to, double d) {
+    return Property(o, TweenProperty::RotateZ, d, {to});
+}
+TweenDesc Fade(GameObject* o, float to, double d) {
+    return Property(o, TweenProperty::Fade, d, {to});
+}
+TweenDesc Colorize(GameObject* o, Color to, double d) {
+    return Property(o, TweenProperty::Colorize, d, {to.r, to.g, to.b, to.a});
+}
+TweenDesc Value(GameObject* o, float from, float to, double d, std::function<void(float)> onValue) {
+    TweenDesc s;
+    s.duration = d;
+    if (o) s.target = o->ref();
+    s.apply = [from, to, onValue](float e) {
+        if (onValue) onValue(e == 1 ? to : eng::Lerp(from, to, e));
     };
     return s;
 }
 
-float LerpFloat(float a, float b, float t) {
-    return eng::Lerp(a, b, t);
-}
+}  // namespace tween
 
+namespace {
 float* AlphaOf(GameObject& g) {
     if (auto* w = g.GetComponent<WidgetGroup>()) return &w->alpha;
     if (auto* s = g.GetComponent<SpriteRenderer>()) return &s->tint.a;
@@ -67,78 +90,103 @@ Color* ColorOf(GameObject& g) {
     if (auto* l = g.GetComponent<Label>()) return &l->color;
     return nullptr;
 }
+Vec3 V3(const float* f) {
+    return {f[0], f[1], f[2]};
+}
+Color C4(const float* f) {
+    return {f[0], f[1], f[2], f[3]};
+}
+void Put(float* f, Vec3 v) {
+    f[0] = v.x, f[1] = v.y, f[2] = v.z;
+}
+void Put(float* f, Color c) {
+    f[0] = c.r, f[1] = c.g, f[2] = c.b, f[3] = c.a;
+}
+
+// The start value, read when the tween starts.
+void BeginProperty(TweenDesc& t) {
+    GameObject* g = t.of.Get();
+    if (!g) return;
+    switch (t.property) {
+        case TweenProperty::None:
+            break;
+        case TweenProperty::Move:
+            Put(t.from, g->position());
+            break;
+        case TweenProperty::MoveLocal:
+            Put(t.from, g->localPosition());
+            break;
+        case TweenProperty::Scale:
+            Put(t.from, g->localScale());
+            break;
+        case TweenProperty::ScaleY:
+            t.from[0] = g->localScale().y;
+            break;
+        case TweenProperty::RotateZ:
+            t.from[0] = g->localEuler().z;
+            break;
+        case TweenProperty::Fade: {
+            const float* a = AlphaOf(*g);
+            t.from[0] = a ? *a : 1.f;
+            break;
+        }
+        case TweenProperty::Colorize: {
+            const Color* c = ColorOf(*g);
+            Put(t.from, c ? *c : Color::White());
+            break;
+        }
+    }
+}
+
+// Exactly the end value only at the end; overshooting curves pass 1 on the way.
+void ApplyProperty(const TweenDesc& t, float e) {
+    GameObject* g = t.of.Get();
+    if (!g) return;
+    const bool end = e == 1;
+    const float one = end ? t.to[0] : Lerp(t.from[0], t.to[0], e);
+    auto vec = [&] { return end ? V3(t.to) : Vec3::Lerp(V3(t.from), V3(t.to), e); };
+    switch (t.property) {
+        case TweenProperty::None:
+            break;
+        case TweenProperty::Move:
+            g->SetPosition(vec());
+            break;
+        case TweenProperty::MoveLocal:
+            g->SetLocalPosition(vec());
+            break;
+        case TweenProperty::Scale:
+            g->SetLocalScale(vec());
+            break;
+        case TweenProperty::ScaleY: {
+            Vec3 s = g->localScale();
+            s.y = one;
+            g->SetLocalScale(s);
+            break;
+        }
+        case TweenProperty::RotateZ: {
+            Vec3 r = g->localEuler();
+            r.z = one;
+            g->SetLocalEuler(r);
+            break;
+        }
+        case TweenProperty::Fade:
+            if (float* a = AlphaOf(*g)) *a = one;
+            break;
+        case TweenProperty::Colorize:
+            if (Color* c = ColorOf(*g)) *c = end ? C4(t.to) : Color::Lerp(C4(t.from), C4(t.to), e);
+            break;
+    }
+}
+
+void Begin(TweenDesc& t) {
+    if (t.property != TweenProperty::None) BeginProperty(t);
+    if (t.begin) t.begin();
+}
+void Apply(const TweenDesc& t, float e) {
+    if (t.property != TweenProperty::None) ApplyProperty(t, e);
+    if (t.apply) t.apply(e);
+}
 }  // namespace
-
-TweenDesc Move(GameObject* o, Vec3 to, double d) {
-    return Lerping<Vec3>(
-        o, d, [](GameObject& g) { return g.position(); },
-        [](GameObject& g, Vec3 v) { g.SetPosition(v); }, to, Vec3::Lerp);
-}
-TweenDesc MoveLocal(GameObject* o, Vec3 to, double d) {
-    return Lerping<Vec3>(
-        o, d, [](GameObject& g) { return g.localPosition(); },
-        [](GameObject& g, Vec3 v) { g.SetLocalPosition(v); }, to, Vec3::Lerp);
-}
-TweenDesc Scale(GameObject* o, Vec3 to, double d) {
-    return Lerping<Vec3>(
-        o, d, [](GameObject& g) { return g.localScale(); },
-        [](GameObject& g, Vec3 v) { g.SetLocalScale(v); }, to, Vec3::Lerp);
-}
-TweenDesc ScaleY(GameObject* o, float to, double d) {
-    return Lerping<float>(
-        o, d, [](GameObject& g) { return g.localScale().y; },
-        [](GameObject& g, float v) {
-            Vec3 s = g.localScale();
-            s.y = v;
-            g.SetLocalScale(s);
-        },
-        to, LerpFloat);
-}
-TweenDesc RotateZ(GameObject* o, float to, double d) {
-    return Lerping<float>(
-        o, d, [](GameObject& g) { return g.localEuler().z; },
-        [](GameObject& g, float v) {
-            Vec3 e = g.localEuler();
-            e.z = v;
-            g.SetLocalEuler(e);
-        },
-        to, LerpFloat);
-}
-TweenDesc Fade(GameObject* o, float to, double d) {
-    return Lerping<float>(
-        o, d,
-        [](GameObject& g) {
-            float* a = AlphaOf(g);
-            return a ? *a : 1.f;
-        },
-        [](GameObject& g, float v) {
-            if (float* a = AlphaOf(g)) *a = v;
-        },
-        to, LerpFloat);
-}
-TweenDesc Colorize(GameObject* o, Color to, double d) {
-    return Lerping<Color>(
-        o, d,
-        [](GameObject& g) {
-            Color* c = ColorOf(g);
-            return c ? *c : Color::White();
-        },
-        [](GameObject& g, Color v) {
-            if (Color* c = ColorOf(g)) *c = v;
-        },
-        to, Color::Lerp);
-}
-TweenDesc Value(GameObject* o, float from, float to, double d, std::function<void(float)> onValue) {
-    TweenDesc s;
-    s.duration = d;
-    if (o) s.target = o->ref();
-    s.apply = [from, to, onValue](float e) {
-        if (onValue) onValue(e == 1 ? to : eng::Lerp(from, to, e));
-    };
-    return s;
-}
-
-}  // namespace tween
 
 TweenHandle Tweens::Play(TweenDesc tw) {
     const ObjectRef target = tw.target;
@@ -257,9 +305,9 @@ void Tweens::Cancel(TweenHandle h, bool complete) {
     while (e->item < e->items.size()) {
         TweenDesc& t = e->items[e->item].tween;
         if (!Resolves(e->target) || !Resolves(t.target)) return;
-        if (!e->itemStarted && t.begin) t.begin();
+        if (!e->itemStarted) Begin(t);
         e->itemStarted = true;
-        if (t.apply) t.apply(1);
+        Apply(t, 1);
         if (t.onUpdate) t.onUpdate(1);
         EndItem(*e);
     }
@@ -278,12 +326,12 @@ double Tweens::Advance(TweenDesc& t, double& elapsed, bool& started, double dt) 
     if (elapsed < t.delay) return -1;
     if (!started) {
         started = true;
-        if (t.begin) t.begin();
+        Begin(t);
     }
     const double end = t.delay + t.duration;
     const double k = t.duration > 0 ? std::min((elapsed - t.delay) / t.duration, 1.0) : 1.0;
     const float e = k >= 1 ? 1.f : Evaluate(t.ease, float(k), t.overshoot, t.period);
-    if (t.apply) t.apply(e);
+    Apply(t, e);
     if (t.onUpdate) t.onUpdate(e);
     return elapsed >= end ? elapsed - end : -1;
 }

@@ -17,6 +17,19 @@ struct TweenHandle {
     friend bool operator==(TweenHandle a, TweenHandle b) = default;
 };
 
+// What a built-in tween changes on its object. These carry their values inline and run
+// without callbacks, so a step over many of them reads little memory.
+enum class TweenProperty : uint8_t {
+    None,
+    Move,
+    MoveLocal,
+    Scale,
+    ScaleY,
+    RotateZ,
+    Fade,
+    Colorize
+};
+
 // A tween description; nothing runs until it is played (or put in a sequence).
 struct TweenDesc {
     ObjectRef target;  // none: lives until done or cancelled
@@ -27,6 +40,11 @@ struct TweenDesc {
     float period = 0;
     bool unscaled = false;
     bool destroyOnComplete = false;
+    // Built-in tweens: the property on `of`, from the value it has when the tween starts.
+    TweenProperty property = TweenProperty::None;
+    ObjectRef of;
+    float from[4] = {};
+    float to[4] = {};
     std::function<void()> begin;          // captures start values when the tween starts
     std::function<void(float)> apply;     // eased progress 0..1
     std::function<void(float)> onUpdate;  // value tweens: the value; others: eased progress

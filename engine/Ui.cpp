@@ -56,14 +56,29 @@ void CollectWidgets(GameObject* o, std::vector<GameObject*>& out) {
 }
 
 std::vector<Overlay*> ActiveOverlays(const Engine& e) {
-    std::vector<Overlay*> out = e.FindComponents<Overlay>();
+    std::vector<Overlay*> out = e.Overlays();
     std::erase_if(out, [](Overlay* o) { return !o->gameObject().activeInHierarchy(); });
     return out;
+}
+
+bool HoldsWidget(const GameObject* o) {
+    if (o->GetComponent<Widget>()) return true;
+    for (const GameObject* c : o->children())
+        if (HoldsWidget(c)) return true;
+    return false;
 }
 
 int LayerOrder(const GameObject* root) {
     const auto* l = root->GetComponent<CanvasLayer>();
     return l ? l->order : 0;
+}
+
+// A walk over many objects waits on memory for each one; asking early for the ones a few
+// places on lets those loads overlap. `near` may read what `far` fetched.
+template <class T, class Far, class Near>
+inline void Ahead(const std::vector<T>& v, size_t i, Far far, Near near) {
+    if (i + 16 < v.size()) __builtin_prefetch(far(v[i + 16]));
+    if (i + 8 < v.size()) __builtin_prefetch(near(v[i + 8]));
 }
 
 Color WithAlpha(Color c, float a) {
@@ -76,20 +91,32 @@ Color Mul(Color a, Color b) {
 }  // namespace
 
 const std::vector<GameObject*>& Engine::SortedRoots() const {
-    rootKeysScratch_.clear();
+    bool current = rootsAt_ == structure_ && layerOrdersAt_.size() == canvasLayers_.size();
+    for (size_t i = 0; current && i < canvasLayers_.size(); ++i)
+        current = canvasLayers_[i]->order == layerOrdersAt_[i];
+    if (current) return sortedRoots_;
+    rootsAt_ = structure_;
+    layerOrdersAt_.clear();
+    for (const CanvasLayer* l : canvasLayers_) layerOrdersAt_.push_back(l->order);
+    rootKeys_.clear();
     for (auto& o : objects_)
-        if (o->alive_ && !o->parent_)
-            rootKeysScratch_.push_back({o.get(), LayerOrder(o.get()), o->seq_});
-    if (rootKeysScratch_ == rootKeys_) return sortedRoots_;
-    rootKeys_.swap(rootKeysScratch_);
-    std::vector<RootKey> sorted = rootKeys_;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const RootKey& a, const RootKey& b) {
+        if (o->alive_ && !o->parent_) rootKeys_.push_back({o.get(), LayerOrder(o.get()), o->seq_});
+    std::stable_sort(rootKeys_.begin(), rootKeys_.end(), [](const RootKey& a, const RootKey& b) {
         if (a.order != b.order) return a.order < b.order;
         return a.seq < b.seq;
     });
     sortedRoots_.clear();
-    for (const RootKey& k : sorted) sortedRoots_.push_back(k.root);
+    widgetRoots_.clear();
+    for (const RootKey& k : rootKeys_) {
+        sortedRoots_.push_back(k.root);
+        if (HoldsWidget(k.root)) widgetRoots_.push_back(k.root);
+    }
     return sortedRoots_;
+}
+
+const std::vector<GameObject*>& Engine::WidgetRoots() const {
+    SortedRoots();
+    return widgetRoots_;
 }
 
 void Camera::Awake() {
@@ -161,19 +188,22 @@ bool Widget::Interactable() const {
     return true;
 }
 
-std::vector<DrawCmd> Engine::CollectDrawCommands() {
-    std::vector<DrawCmd> out;
+const std::vector<DrawCmd>& Engine::CollectDrawCommands() {
+    std::vector<DrawCmd>& out = drawCmds_;
+    out.clear();
     const WorldView v = ViewOf(*this);
 
     std::vector<DrawItem>& collected = drawItemsScratch_;
     collected.clear();
-    for (auto& o : objects_) {
-        if (!o->alive_) continue;
-        if (o->GetComponent<Widget>() || !o->activeInHierarchy()) continue;
-        for (auto& c : o->components_)
-            if (auto* d = dynamic_cast<WorldDrawable*>(c.get()))
-                collected.push_back(
-                    {SortingLayerOrder(d->sortingLayer), d->orderInLayer, c->seq_, d});
+    for (size_t i = 0; i < drawables_.size(); ++i) {
+        Ahead(
+            drawables_, i, [](const Drawable& a) { return a.d; },
+            [](const Drawable& a) { return a.d->owner_; });
+        const Drawable& it = drawables_[i];
+        const GameObject* o = it.d->owner_;
+        if (!o->alive_ || o->GetComponent<Widget>() || !o->activeInHierarchy()) continue;
+        collected.push_back(
+            {SortingLayerOrder(it.d->sortingLayer), it.d->orderInLayer, it.d->seq_, it.d, it.kind});
     }
     // Most frames draw what the last one drew, in the same order: no sort then.
     if (collected != drawItems_) {
@@ -187,10 +217,15 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
                          });
     }
 
-    for (const DrawItem& it : drawItemsSorted_) {
+    for (size_t i = 0; i < drawItemsSorted_.size(); ++i) {
+        Ahead(
+            drawItemsSorted_, i, [](const DrawItem& a) { return a.d; },
+            [](const DrawItem& a) { return a.d->owner_; });
+        const DrawItem& it = drawItemsSorted_[i];
         GameObject& o = it.d->gameObject();
         const Vec3 sc = o.lossyScale();
-        if (auto* s = dynamic_cast<SpriteRenderer*>(it.d)) {
+        if (it.kind == DrawKind::Sprite) {
+            auto* s = static_cast<SpriteRenderer*>(it.d);
             const Color c = Mul(s->sprite.color, s->tint);
             if (c.a <= 0) continue;
             out.push_back(QuadCmd{s->sprite.picture,
@@ -200,7 +235,8 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
                                   c,
                                   1,
                                   std::nullopt});
-        } else if (auto* l = dynamic_cast<Label*>(it.d)) {
+        } else if (it.kind == DrawKind::Label) {
+            auto* l = static_cast<Label*>(it.d);
             if (l->text.empty() || l->color.a <= 0) continue;
             TextCmd t;
             t.text = l->text;
@@ -213,14 +249,16 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
             t.scale = {sc.x * v.scale.x / v.scale.y, sc.y};
             t.bold = l->bold;
             out.push_back(std::move(t));
-        } else if (auto* line = dynamic_cast<LineRenderer*>(it.d)) {
+        } else if (it.kind == DrawKind::Line) {
+            auto* line = static_cast<LineRenderer*>(it.d);
             if (line->points.size() < 2) continue;
             PolylineCmd p;
             for (Vec3 q : line->points) p.points.push_back(v.ToScreen(q));
             p.width = line->width * v.scale.y;
             p.color = line->color;
             out.push_back(std::move(p));
-        } else if (auto* ps = dynamic_cast<ParticleSystem*>(it.d)) {
+        } else if (it.kind == DrawKind::Particles) {
+            auto* ps = static_cast<ParticleSystem*>(it.d);
             for (auto& pt : ps->particles()) {
                 float k = std::min(pt.age / std::max(ps->lifetime, 1e-4f), 1.f);
                 Color c = Color::Lerp(ps->startColor, ps->endColor, k);
@@ -237,7 +275,7 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
     }
 
     std::vector<WidgetItem> widgets;
-    for (GameObject* r : SortedRoots()) CollectWidgets(r, widgets, std::nullopt);
+    for (GameObject* r : WidgetRoots()) CollectWidgets(r, widgets, std::nullopt);
     for (const auto& [o, clip] : widgets) {
         if (!o->activeInHierarchy()) continue;
         if (clip && (clip->max.x <= clip->min.x || clip->max.y <= clip->min.y)) continue;
@@ -280,7 +318,7 @@ std::vector<DrawCmd> Engine::CollectDrawCommands() {
 
 std::vector<GameObject*> Engine::InputWidgets() const {
     std::vector<GameObject*> widgets, out;
-    for (GameObject* r : SortedRoots()) CollectWidgets(r, widgets);
+    for (GameObject* r : WidgetRoots()) CollectWidgets(r, widgets);
     // Front-most first: the reverse of the drawing order.
     for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
         GameObject* o = *it;

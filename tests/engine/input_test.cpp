@@ -170,6 +170,34 @@ TEST(Render, OrderFollowsLayerChangesMadeBetweenFrames) {
     EXPECT_EQ(tints(), (std::vector<float>{0.1f, 0.7f, 0.5f, 0.6f}));
 }
 
+// Trees without a widget are passed over from frame to frame; one that gains a widget, or a
+// widget tree moved under a layer, must show at once and in its new place.
+TEST(Render, WidgetsAddedOrMovedBetweenFramesDrawInTheirNewPlace) {
+    Engine e;
+    auto tints = [&] {
+        std::vector<float> out;
+        for (const DrawCmd& c : e.CollectDrawCommands()) out.push_back(std::get<QuadCmd>(c).tint.r);
+        return out;
+    };
+    auto widget = [](GameObject* o, float r) {
+        o->AddComponent<Widget>();
+        o->AddComponent<Image>()->tint = Color{r, 0, 0, 1};
+    };
+    GameObject* bare = e.CreateObject("bare");
+    GameObject* top = e.CreateObject("top");
+    top->AddComponent<CanvasLayer>()->order = 5;
+    widget(e.CreateObject("lone"), 0.3f);
+    EXPECT_EQ(tints(), (std::vector<float>{0.3f}));
+    widget(e.CreateObject("child", bare), 0.1f);
+    EXPECT_EQ(tints(), (std::vector<float>{0.1f, 0.3f}));
+    widget(bare, 0.2f);
+    EXPECT_EQ(tints(), (std::vector<float>{0.2f, 0.1f, 0.3f}));
+    bare->SetParent(top);
+    EXPECT_EQ(tints(), (std::vector<float>{0.3f, 0.2f, 0.1f}));
+    bare->SetActive(false);
+    EXPECT_EQ(tints(), (std::vector<float>{0.3f}));
+}
+
 TEST(Render, ARendererThatDrawsNothingIsHandedNoFrames) {
     auto drawing = std::make_unique<NullRenderer>();
     auto silent = std::make_unique<NullRenderer>(Vec2{1080, 1920}, false);

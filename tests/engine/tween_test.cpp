@@ -172,6 +172,55 @@ TEST_F(TweenTest, FadeAndColourFindTheirComponent) {
     EXPECT_EQ(sr->tint, Color::Clear());
 }
 
+// Each built-in tween half way and at its end, from values it finds when it starts; world
+// moves and turns go through a moved and turned parent. One description played twice keeps
+// a start of its own for each play.
+TEST_F(TweenTest, BuiltInTweensStartFromTheValueTheyFindAndEndOnTheirTarget) {
+    GameObject* parent = e.CreateObject("parent");
+    parent->SetLocalPosition({100, 0, 0});
+    parent->SetLocalEuler({0, 0, 90});
+    o->SetParent(parent, false);
+    auto* label = o->AddComponent<Label>();
+    label->color = Color{0, 0, 0, 1};
+    struct Case {
+        const char* name;
+        TweenDesc desc;
+        std::function<float()> read;
+        float to;
+    };
+    Case cases[] = {
+        {"Move", tween::Move(o, {120, 0, 0}, 1), [&] { return o->position().x; }, 120},
+        {"MoveLocal", tween::MoveLocal(o, {0, 8, 0}, 1), [&] { return o->localPosition().y; }, 8},
+        {"Scale", tween::Scale(o, {3, 3, 3}, 1), [&] { return o->localScale().x; }, 3},
+        {"ScaleY", tween::ScaleY(o, 5, 1), [&] { return o->localScale().y; }, 5},
+        {"RotateZ", tween::RotateZ(o, 30, 1), [&] { return o->localEuler().z; }, 30},
+        {"Fade", tween::Fade(o, 0, 1), [&] { return label->color.a; }, 0},
+        {"Colorize", tween::Colorize(o, Color{1, 1, 1, 1}, 1), [&] { return label->color.g; }, 1},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float from = c.read();  // where the one before left it
+        e.tweens.Play(c.desc);
+        StepN(32);
+        EXPECT_NEAR(c.read(), (from + c.to) / 2, 1e-4);
+        StepN(32);
+        EXPECT_EQ(c.read(), c.to);
+    }
+    EXPECT_NEAR(o->rotationZ(), 120, 1e-4);
+
+    GameObject* a = e.CreateObject("a");
+    GameObject* b = e.CreateObject("b");
+    b->SetLocalPosition({0, 4, 0});
+    TweenDesc up = tween::MoveLocal(a, {0, 8, 0}, 1);
+    up.target = up.of = a->ref();
+    e.tweens.Play(up);
+    up.target = up.of = b->ref();
+    e.tweens.Play(up);
+    StepN(32);
+    EXPECT_FLOAT_EQ(a->localPosition().y, 4);
+    EXPECT_FLOAT_EQ(b->localPosition().y, 6);
+}
+
 TEST_F(TweenTest, OvershootingCurvesGoPastTheEndValueAndLandOnIt) {
     std::vector<float> values;
     o->SetLocalScale({0, 0, 0});
