@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <list>
 #include <map>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "engine/Platform.h"
 #include "engine/render/Font.h"
 #include "engine/render/Picture.h"
 #include "engine/render/Renderer.h"
@@ -1067,16 +1069,63 @@ class SdlRenderer : public Renderer {
         const PictureDesc& desc = Pictures::Desc(id);
         if (desc.kind == PictureKind::Dynamic) return true;
         PictureTextures& p = Levels(id);
-        // The levels a quad of 32 px or more takes; one made a call.
+        // The levels a quad of 32 px or more takes; one made a call. A large one takes
+        // milliseconds to draw, so a worker draws it while frames go on, and a frame only
+        // uploads it; the next level is started as one is taken.
         bool made = false;
         for (int level = 0; level < kMipLevels; ++level) {
             if ((desc.width >> level) < 32 || (desc.height >> level) < 32) break;
             if (p.levels[level]) continue;
-            if (made) return false;
-            MakeLevel(id, level);
+            if (made) {
+                Ahead(id, level);
+                return false;
+            }
+            switch (Ahead(id, level)) {
+                case AheadState::Busy:
+                    return false;
+                case AheadState::Done:
+                    break;  // uploaded, or failed and logged
+                case AheadState::None:
+                    MakeLevel(id, level);
+                    break;
+            }
             made = true;
         }
         return true;
+    }
+
+    // A picture level drawn on a worker. None for pixels the game handed over: they live in
+    // the picture table, which only this thread reads.
+    struct AheadJob {
+        PictureId id = -1;
+        int level = 0;
+        PictureDesc desc;
+        std::future<Bitmap> bitmap;
+    } ahead_;
+    enum class AheadState { None, Busy, Done };
+
+    // Takes this level's bitmap if the worker has it (Done), or starts it, or waits for the
+    // worker to be free (Busy); None where no worker can draw it.
+    AheadState Ahead(PictureId id, int level) {
+        const PictureDesc& desc = Pictures::Desc(id);
+        if (!kThreads || desc.kind == PictureKind::Bitmap) return AheadState::None;
+        AheadJob& a = ahead_;
+        const bool ready = a.bitmap.valid() &&
+                           a.bitmap.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        if (a.bitmap.valid() && a.id == id && a.level == level && SameDesc(a.desc, desc)) {
+            if (!ready) return AheadState::Busy;
+            MakeLevel(id, level, a.bitmap.get());
+            return AheadState::Done;
+        }
+        if (a.bitmap.valid() && !ready) return AheadState::Busy;  // one at a time
+        PictureDesc d = desc;
+        d.width = std::max(desc.width >> level, 1);
+        d.height = std::max(desc.height >> level, 1);
+        a.id = id;
+        a.level = level;
+        a.desc = desc;
+        a.bitmap = std::async(std::launch::async, [d] { return RasterizePicture(d); });
+        return AheadState::Busy;
     }
 
     // The picture's textures, dropped when its description changed.
@@ -1109,10 +1158,13 @@ class SdlRenderer : public Renderer {
     }
 
     void MakeLevel(PictureId id, int level) {
-        PictureTextures& p = pictures_[size_t(id)];
         const PictureDesc& desc = Pictures::Desc(id);
-        const Bitmap bm =
-            RenderPicture(id, std::max(desc.width >> level, 1), std::max(desc.height >> level, 1));
+        MakeLevel(
+            id, level,
+            RenderPicture(id, std::max(desc.width >> level, 1), std::max(desc.height >> level, 1)));
+    }
+    void MakeLevel(PictureId id, int level, const Bitmap& bm) {
+        PictureTextures& p = pictures_[size_t(id)];
         SDL_Texture* t =
             SDL_CreateTexture(renderer_, texFormat_, SDL_TEXTUREACCESS_STATIC, bm.width, bm.height);
         if (!t) {

@@ -463,6 +463,44 @@ TEST(PictureSdlRenderer, RepeatedFramesLookAsTheFirstAndFollowNewPixels) {
     EXPECT_GT(bluish, 1000);
 }
 
+// Large pictures are drawn ahead on a worker: they must look exactly as those made when first
+// drawn, and one whose description changes meanwhile must show its new look.
+TEST(PictureSdlRenderer, PicturesMadeAheadDrawAsThoseMadeOnFirstUse) {
+    ThirdPartyLeaksIgnored sdlKeepsItsOwn;
+    SdlRendererOptions o;
+    o.offscreen = true;
+    std::unique_ptr<Renderer> ahead, plain;
+    try {
+        ahead = CreateSdlRenderer(o);
+        plain = CreateSdlRenderer(o);
+    } catch (const std::runtime_error& e) {
+        GTEST_SKIP() << "SDL cannot start here: " << e.what();
+    }
+    const PictureId ring =
+        Pictures::Register("picture_test.ahead_ring", {PictureKind::Ring, 512, 512, 0.08f});
+    const PictureId changing =
+        Pictures::Register("picture_test.ahead_changing", {PictureKind::Disc, 256, 256});
+    auto prepare = [&](PictureId id) {
+        // The worker's pace is not ours: ask until every level is made.
+        for (long calls = 0; !ahead->PreparePicture(id); ++calls)
+            if (calls > 100000000) return false;
+        return true;
+    };
+    ASSERT_TRUE(prepare(ring));
+    EXPECT_FALSE(ahead->PreparePicture(changing));  // started on the worker, not done at once
+    Pictures::Register("picture_test.ahead_changing", {PictureKind::RoundedRect, 256, 256, 0.3f});
+    ASSERT_TRUE(prepare(changing));
+
+    const std::vector<DrawCmd> frame = {
+        QuadCmd{ring, {540, 960}, {1000, 1000}, 0, Color::Rgb255(240, 200, 90), 1, {}},
+        QuadCmd{ring, {300, 400}, {200, 200}, 0, Color{1, 1, 1, 0.8f}, 1, {}},
+        QuadCmd{changing, {540, 960}, {400, 300}, 0, Color::Rgb255(90, 120, 230), 1, {}}};
+    FramePixels a, b;
+    ASSERT_TRUE(ahead->RenderAndReadBack(frame, Color::Rgb255(20, 24, 40), a));
+    ASSERT_TRUE(plain->RenderAndReadBack(frame, Color::Rgb255(20, 24, 40), b));
+    EXPECT_TRUE(a.bgra == b.bgra) << "pictures made ahead look different";
+}
+
 }  // namespace
 }  // namespace eng
 
