@@ -188,9 +188,9 @@ TEST(Render, WidgetsAddedOrMovedBetweenFramesDrawInTheirNewPlace) {
     top->AddComponent<CanvasLayer>()->order = 5;
     widget(e.CreateObject("lone"), 0.3f);
     EXPECT_EQ(tints(), (std::vector<float>{0.3f}));
+    widget(bare, 0.2f);  // nothing made or moved: only a component added
+    EXPECT_EQ(tints(), (std::vector<float>{0.2f, 0.3f}));
     widget(e.CreateObject("child", bare), 0.1f);
-    EXPECT_EQ(tints(), (std::vector<float>{0.1f, 0.3f}));
-    widget(bare, 0.2f);
     EXPECT_EQ(tints(), (std::vector<float>{0.2f, 0.1f, 0.3f}));
     bare->SetParent(top);
     EXPECT_EQ(tints(), (std::vector<float>{0.3f, 0.2f, 0.1f}));

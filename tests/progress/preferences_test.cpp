@@ -51,11 +51,12 @@ TEST_F(PreferencesFile, AChangeIsWrittenAtOnceAndReadAtTheNextStart) {
     p.Load(path);
     EXPECT_EQ(DataFiles(), std::vector<std::string>{}) << "a first start writes nothing";
     int changes = 0;
-    p.changed.Subscribe([&] { ++changes; });
+    const auto token = p.changed.Subscribe([&] { ++changes; });
     p.colourBlind(true);
     p.colourBlind(true);  // no change, no write
     p.reducedMotion(true);
     p.window({700, 1000, 10, 20, true});
+    p.changed.Unsubscribe(token);  // the counter goes out of scope; the settings stay
     EXPECT_EQ(changes, 3);
     EXPECT_EQ(DataFiles(), std::vector<std::string>{"preferences.json"});  // no temporary left
 
