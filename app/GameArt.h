@@ -12,9 +12,9 @@ eng::PictureId OrbGlow();      // "orb_glow": the soft halo behind an orb, and t
 eng::PictureId SlotDisc();     // "slot_disc": a slot's background
 eng::PictureId BoardPlate();   // "board_plate": the disc the slots sit on
 eng::PictureId OutlineRing();  // "outline_ring": the thin ring round the board
+eng::PictureId Spark();        // "spark": one particle of the merge burst
 // What a round draws large on its first frame, for the menu to have made ahead.
 std::vector<eng::PictureId> RoundPictures();
-eng::PictureId Spark();  // "spark": one particle of the merge burst
 
 // The orb colour for an exponent in the palette chosen in the preferences, or in the standard
 // or colour-blind one; 12 colours, then they repeat.

@@ -230,10 +230,10 @@ void Engine::FlushDestroyed() {
         std::erase_if(canvasLayers_, [](const CanvasLayer* l) {
             return static_cast<const Component*>(l)->owner_->freeing_;
         });
-        ++structure_;
         std::erase_if(overlays_, [](const Overlay* ov) {
             return static_cast<const Component*>(ov)->owner_->freeing_;
         });
+        ++structure_;
         std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->freeing_; });
     }
 }

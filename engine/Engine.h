@@ -159,12 +159,11 @@ class Engine {
     void Register(GameObject* o);
     void RunAwake(Component* c);
     void ProcessInput();
-    // Widget trees back to front: by their CanvasLayer order, then by age. Sorted again only
-    // when objects were made, destroyed, moved in the tree or given components, or a layer's
-    // order changed, since the last call.
-    const std::vector<GameObject*>& SortedRoots() const;
-    // The same, less the trees that hold no widget at all.
+    // The trees that hold a widget, back to front: by their CanvasLayer order, then by age.
+    // Found again only when objects were made, destroyed, moved in the tree or given
+    // components, or a layer's order changed, since the last call.
     const std::vector<GameObject*>& WidgetRoots() const;
+    void MarkDead(GameObject* o);
     void FlushDestroyed();
     void AddUpdater(GameObject* o);
     void DoSceneLoad();
@@ -181,7 +180,6 @@ class Engine {
         bool alive = false;
     };
     std::vector<Slot> slots_;
-    void MarkDead(GameObject* o);
     // What draws in the world and what draws over everything, as they were attached, so a
     // frame looks at these alone and not at every component of every object.
     enum class DrawKind : uint8_t { Sprite, Label, Line, Particles, Other };
@@ -216,20 +214,13 @@ class Engine {
         FramePixels pixels;
     } capture_;
     std::vector<PictureId> toPrepare_;
-    struct RootKey {
-        GameObject* root;
-        int order;
-        uint64_t seq;
-        friend bool operator==(const RootKey&, const RootKey&) = default;
-    };
     // Counts changes of the trees' shape and of what components they hold.
     uint64_t structure_ = 1;
     std::vector<CanvasLayer*> canvasLayers_;
-    // A cache of the roots' order, kept by SortedRoots, and what it was made from.
+    // WidgetRoots' answer, and what it was found from.
     mutable uint64_t rootsAt_ = 0;
     mutable std::vector<int> layerOrdersAt_;
-    mutable std::vector<RootKey> rootKeys_;
-    mutable std::vector<GameObject*> sortedRoots_, widgetRoots_;
+    mutable std::vector<GameObject*> widgetRoots_;
     struct DrawItem {
         int layer, order;
         uint64_t seq;

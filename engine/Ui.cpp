@@ -90,32 +90,29 @@ Color Mul(Color a, Color b) {
 
 }  // namespace
 
-const std::vector<GameObject*>& Engine::SortedRoots() const {
+const std::vector<GameObject*>& Engine::WidgetRoots() const {
     bool current = rootsAt_ == structure_ && layerOrdersAt_.size() == canvasLayers_.size();
     for (size_t i = 0; current && i < canvasLayers_.size(); ++i)
         current = canvasLayers_[i]->order == layerOrdersAt_[i];
-    if (current) return sortedRoots_;
+    if (current) return widgetRoots_;
     rootsAt_ = structure_;
     layerOrdersAt_.clear();
     for (const CanvasLayer* l : canvasLayers_) layerOrdersAt_.push_back(l->order);
-    rootKeys_.clear();
+    struct RootKey {
+        GameObject* root;
+        int order;
+        uint64_t seq;
+    };
+    std::vector<RootKey> roots;
     for (auto& o : objects_)
-        if (o->alive_ && !o->parent_) rootKeys_.push_back({o.get(), LayerOrder(o.get()), o->seq_});
-    std::stable_sort(rootKeys_.begin(), rootKeys_.end(), [](const RootKey& a, const RootKey& b) {
+        if (o->alive_ && !o->parent_ && HoldsWidget(o.get()))
+            roots.push_back({o.get(), LayerOrder(o.get()), o->seq_});
+    std::stable_sort(roots.begin(), roots.end(), [](const RootKey& a, const RootKey& b) {
         if (a.order != b.order) return a.order < b.order;
         return a.seq < b.seq;
     });
-    sortedRoots_.clear();
     widgetRoots_.clear();
-    for (const RootKey& k : rootKeys_) {
-        sortedRoots_.push_back(k.root);
-        if (HoldsWidget(k.root)) widgetRoots_.push_back(k.root);
-    }
-    return sortedRoots_;
-}
-
-const std::vector<GameObject*>& Engine::WidgetRoots() const {
-    SortedRoots();
+    for (const RootKey& k : roots) widgetRoots_.push_back(k.root);
     return widgetRoots_;
 }
 

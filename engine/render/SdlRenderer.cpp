@@ -1062,8 +1062,6 @@ class SdlRenderer : public Renderer {
 
     // ---- quads ----
 
-    // The smallest mip level still at least as large as the quad on screen, so linear
-    // filtering never shrinks a picture by more than half (which would alias its rim).
     bool PreparePicture(PictureId id) override {
         if (id < 0 || id >= Pictures::Count()) return true;
         const PictureDesc& desc = Pictures::Desc(id);
@@ -1143,6 +1141,8 @@ class SdlRenderer : public Renderer {
         return p;
     }
 
+    // The smallest mip level still at least as large as the quad on screen, so linear
+    // filtering never shrinks a picture by more than half (which would alias its rim).
     SDL_Texture* PictureTexture(PictureId id, float dw, float dh) {
         if (id >= Pictures::Count()) return nullptr;
         PictureTextures& p = Levels(id);

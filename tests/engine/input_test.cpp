@@ -136,15 +136,17 @@ TEST(Render, LayersSortWorldDrawablesAndUiDrawsOnTop) {
     EXPECT_EQ(std::get<QuadCmd>(cmds[2]).tint, (Color{0, 0, 1, 1}));
 }
 
+// The red of each quad drawn, in drawing order: which one is which, in the tests below.
+std::vector<float> RedsDrawn(Engine& e) {
+    std::vector<float> out;
+    for (const DrawCmd& c : e.CollectDrawCommands()) out.push_back(std::get<QuadCmd>(c).tint.r);
+    return out;
+}
+
 // The drawing order is kept between frames; a change of a sort key, a new or a gone object must
 // still reorder it.
 TEST(Render, OrderFollowsLayerChangesMadeBetweenFrames) {
     Engine e;
-    auto tints = [&] {
-        std::vector<float> out;
-        for (const DrawCmd& c : e.CollectDrawCommands()) out.push_back(std::get<QuadCmd>(c).tint.r);
-        return out;
-    };
     auto* a = e.CreateObject("a")->AddComponent<SpriteRenderer>();
     a->tint = Color{0.1f, 0, 0, 1};
     auto* b = e.CreateObject("b")->AddComponent<SpriteRenderer>();
@@ -157,28 +159,23 @@ TEST(Render, OrderFollowsLayerChangesMadeBetweenFrames) {
     };
     CanvasLayer* p1 = addPanel(0.5f);
     CanvasLayer* p2 = addPanel(0.6f);
-    EXPECT_EQ(tints(), (std::vector<float>{0.1f, 0.2f, 0.5f, 0.6f}));
+    EXPECT_EQ(RedsDrawn(e), (std::vector<float>{0.1f, 0.2f, 0.5f, 0.6f}));
     a->orderInLayer = 1;
     p1->order = 1;
-    EXPECT_EQ(tints(), (std::vector<float>{0.2f, 0.1f, 0.6f, 0.5f}));
+    EXPECT_EQ(RedsDrawn(e), (std::vector<float>{0.2f, 0.1f, 0.6f, 0.5f}));
     e.Destroy(&b->gameObject());
     e.Step(0);
     CanvasLayer* p3 = addPanel(0.7f);
-    EXPECT_EQ(tints(), (std::vector<float>{0.1f, 0.6f, 0.7f, 0.5f}));
+    EXPECT_EQ(RedsDrawn(e), (std::vector<float>{0.1f, 0.6f, 0.7f, 0.5f}));
     p3->order = -1;
     p2->order = 2;
-    EXPECT_EQ(tints(), (std::vector<float>{0.1f, 0.7f, 0.5f, 0.6f}));
+    EXPECT_EQ(RedsDrawn(e), (std::vector<float>{0.1f, 0.7f, 0.5f, 0.6f}));
 }
 
 // Trees without a widget are passed over from frame to frame; one that gains a widget, or a
 // widget tree moved under a layer, must show at once and in its new place.
 TEST(Render, WidgetsAddedOrMovedBetweenFramesDrawInTheirNewPlace) {
     Engine e;
-    auto tints = [&] {
-        std::vector<float> out;
-        for (const DrawCmd& c : e.CollectDrawCommands()) out.push_back(std::get<QuadCmd>(c).tint.r);
-        return out;
-    };
     auto widget = [](GameObject* o, float r) {
         o->AddComponent<Widget>();
         o->AddComponent<Image>()->tint = Color{r, 0, 0, 1};
@@ -187,15 +184,15 @@ TEST(Render, WidgetsAddedOrMovedBetweenFramesDrawInTheirNewPlace) {
     GameObject* top = e.CreateObject("top");
     top->AddComponent<CanvasLayer>()->order = 5;
     widget(e.CreateObject("lone"), 0.3f);
-    EXPECT_EQ(tints(), (std::vector<float>{0.3f}));
+    EXPECT_EQ(RedsDrawn(e), (std::vector<float>{0.3f}));
     widget(bare, 0.2f);  // nothing made or moved: only a component added
-    EXPECT_EQ(tints(), (std::vector<float>{0.2f, 0.3f}));
+    EXPECT_EQ(RedsDrawn(e), (std::vector<float>{0.2f, 0.3f}));
     widget(e.CreateObject("child", bare), 0.1f);
-    EXPECT_EQ(tints(), (std::vector<float>{0.2f, 0.1f, 0.3f}));
+    EXPECT_EQ(RedsDrawn(e), (std::vector<float>{0.2f, 0.1f, 0.3f}));
     bare->SetParent(top);
-    EXPECT_EQ(tints(), (std::vector<float>{0.3f, 0.2f, 0.1f}));
+    EXPECT_EQ(RedsDrawn(e), (std::vector<float>{0.3f, 0.2f, 0.1f}));
     bare->SetActive(false);
-    EXPECT_EQ(tints(), (std::vector<float>{0.3f}));
+    EXPECT_EQ(RedsDrawn(e), (std::vector<float>{0.3f}));
 }
 
 TEST(Render, ARendererThatDrawsNothingIsHandedNoFrames) {
