@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -109,6 +110,48 @@ TEST(KeptRound, TheRandomStateDrawsOnAsTheSourceWouldHave) {
     for (int i = 0; i < 400; ++i) ASSERT_EQ(eng::Random::Range(0, 30), ahead[size_t(i)]) << i;
 }
 
+// Whatever a single flipped bit does to the file, it never continues another round.
+TEST(KeptRound, NoSingleFlippedBitReadsAsAnotherRound) {
+    const KeptRound k = Sample();
+    const std::string text = k.ToJson();
+    int refused = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        std::string t = text;
+        t[i] = char(t[i] ^ (1 << (i % 8)));
+        const auto back = KeptRound::Parse(Bytes(t), nullptr);
+        if (!back)
+            ++refused;
+        else
+            ASSERT_EQ(*back, k) << "byte " << i;
+    }
+    EXPECT_GT(refused, int(text.size()) * 9 / 10);
+}
+
+// Rounds kept before the check was written: the desktop's, and the page's with its random
+// state as the page's library wrote it (see the engine's fixture).
+TEST(KeptRound, FilesOfTheFirstVersionStillRead) {
+    std::ifstream in(std::string(RINGMERGE_SOURCE_DATA) +
+                     "/../tests/engine/data/llvm_mt19937_64_state.txt");
+    std::string pageState;
+    ASSERT_TRUE(std::getline(in, pageState));
+    uint64_t pageNext = 0;
+    ASSERT_TRUE(in >> pageNext);
+    for (const std::string& state : {Sample().random, pageState}) {
+        SCOPED_TRACE(state.size());
+        KeptRound k = Sample();
+        k.random = state;
+        json j = json::parse(k.ToJson());
+        j.erase("check");
+        j["version"] = 1;
+        std::string error;
+        const auto back = KeptRound::Parse(Bytes(j.dump(2)), &error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(*back, k);
+    }
+    ASSERT_TRUE(eng::Random::Restore(pageState));
+    EXPECT_EQ(eng::Twister64::FromState(eng::Random::State()).value()(), pageNext);
+}
+
 class KeptRoundFile : public testutil::SettingsFixture {
   protected:
     void SetUp() override {
@@ -125,8 +168,16 @@ class KeptRoundFile : public testutil::SettingsFixture {
     std::string RoundPath() const { return eng::files::Join(dataDir, "round.json"); }
 };
 
+// The field checks of both versions, on files of the first (no "check" to stop them first).
 TEST_F(KeptRoundFile, DamagedForeignOrImpossibleFilesAreKeptAsideAndNotOffered) {
-    const json good = json::parse(Sample().ToJson());
+    json good = json::parse(Sample().ToJson());
+    good.erase("check");
+    good["version"] = 1;
+    // A file of the current version with one bit of its random state flipped.
+    std::string flipped = Sample().ToJson();
+    flipped[flipped.find("\"random\"") + 20] ^= 0x01;
+    json unchecked = json::parse(Sample().ToJson());
+    unchecked.erase("check");
     auto with = [&](const char* key, json v) {
         json j = good;
         j[key] = std::move(v);
@@ -149,6 +200,7 @@ TEST_F(KeptRoundFile, DamagedForeignOrImpossibleFilesAreKeptAsideAndNotOffered) 
         {"empty", ""},
         {"not JSON", "{\"format\": \"ringmerge-round\","},
         {"garbage after it", good.dump() + " x"},
+        {"a byte-order mark before it", "\xEF\xBB\xBF" + Sample().ToJson()},
         {"a NUL after it", good.dump() + std::string(1, '\0')},
         // 1e400 cannot be a double: the reader's own range error must be caught too.
         {"a number past double",
@@ -159,7 +211,18 @@ TEST_F(KeptRoundFile, DamagedForeignOrImpossibleFilesAreKeptAsideAndNotOffered) 
          }()},
         {"foreign JSON", R"({"leaderboards": {}})"},
         {"an array", "[1, 2, 3]"},
-        {"another version", with("version", 2)},
+        {"a later version", with("version", 3)},
+        {"version 0", with("version", 0)},
+        {"a flipped bit", flipped},
+        {"no check", unchecked.dump()},
+        {"the check of another round",
+         [&] {
+             json j = json::parse(Sample().ToJson());
+             KeptRound other = Sample();
+             other.score += 1;
+             j["check"] = json::parse(other.ToJson())["check"];
+             return j.dump();
+         }()},
         {"no mode", without("mode")},
         {"an unknown mode", with("mode", "Endless")},
         {"a short ring", shortRing.dump()},
