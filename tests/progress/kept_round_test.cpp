@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +162,7 @@ class KeptRoundFile : public testutil::SettingsFixture {
         std::filesystem::create_directories(dataDir);
     }
     void TearDown() override {
+        RoundFile::HoldWritesUntilFlush(false);
         RoundFile::Forget();
         RoundFile::Enable(false);
         SettingsFixture::TearDown();
@@ -323,6 +325,70 @@ TEST_F(KeptRoundFile, KeepWritesAtomicallyAndDropRemovesAndOffSwitchTouchesNothi
     RoundFile::Flush();
     EXPECT_EQ(testutil::ReadBytes(RoundPath()), Bytes(k.ToJson()));
     EXPECT_EQ(DataFiles(), std::vector<std::string>{"round.json"});
+}
+
+// Checked on the file itself the moment Drop returns, with the worker as slow as it can be:
+// a round just recorded must not come back should the game die now.
+TEST_F(KeptRoundFile, ADroppedRoundIsGoneFromTheDiskWhenDropReturns) {
+    KeptRound k = Sample();
+    RoundFile::Keep(k);
+    RoundFile::Flush();
+    ASSERT_TRUE(std::filesystem::exists(RoundPath()));
+    RoundFile::HoldWritesUntilFlush(true);
+    k.score += 10;
+    RoundFile::Keep(k);  // still waiting for the worker
+    RoundFile::Drop();
+    EXPECT_FALSE(std::filesystem::exists(RoundPath()));
+    RoundFile::HoldWritesUntilFlush(false);
+    RoundFile::Flush();
+    EXPECT_FALSE(std::filesystem::exists(RoundPath()));
+}
+
+// A folder that cannot be written (a full disk, a file where the folder should be): one line
+// until a write works again, and the very round that failed is written once it can be.
+TEST_F(KeptRoundFile, AFailedKeepSaysSoOnceAndIsWrittenOnceTheFolderWorksAgain) {
+    const std::string blocker = eng::files::Join(root, "blocker");
+    auto block = [&] {
+        std::filesystem::remove_all(blocker);
+        testutil::WriteBytes(blocker, Bytes("x"));
+    };
+    block();
+    eng::Paths::SetDataDir(eng::files::Join(blocker, "data"));
+    RoundFile::Forget();
+    const std::string path = RoundFile::Path();
+    auto says = [&](const std::string& what) {
+        return std::count_if(logs.begin(), logs.end(), [&](const std::string& l) {
+            return l.find(what) != std::string::npos;
+        });
+    };
+    logs.clear();
+    KeptRound k = Sample();
+    for (int shot = 0; shot < 3; ++shot) {
+        k.score += 10;
+        RoundFile::Keep(k);
+        RoundFile::Flush();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(says("Could not keep the round"), 1);
+
+    // Writable again: the same round, handed again (a pause with no shot since), is written.
+    std::filesystem::remove(blocker);
+    RoundFile::Keep(k);
+    RoundFile::Flush();
+    std::string error;
+    const auto read = RoundFile::Read(path, &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(*read, k);
+    EXPECT_EQ(says("The round is kept again"), 1);
+    // Nothing more to write, and the next failure is said again.
+    RoundFile::Keep(k);
+    RoundFile::Flush();
+    EXPECT_EQ(says("The round is kept again"), 1);
+    block();
+    k.score += 10;
+    RoundFile::Keep(k);
+    RoundFile::Flush();
+    EXPECT_EQ(says("Could not keep the round"), 2);
 }
 
 }  // namespace
