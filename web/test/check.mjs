@@ -293,6 +293,10 @@ try {
   });
   const beforeReload = await state(page);
   check(keptRound.length > 0, "the round is kept in the page's round.json");
+  const form = (() => { try { return JSON.parse(keptRound); } catch (e) { return {}; } })();
+  const words = typeof form.random === "string" ? form.random.split(" ").length : 0;
+  check(words === 313 && /^[0-9a-f]{8}$/.test(form.check || ""),
+        `in the desktop's form: the random state's 312 words and position, and a check (${words} numbers)`);
   // The desktop game reads the page's file as its own.
   const roundDir = fs.mkdtempSync(path.join(os.tmpdir(), "ringmerge-round-"));
   fs.writeFileSync(path.join(roundDir, "round.json"), keptRound);
