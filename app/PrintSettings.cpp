@@ -33,8 +33,8 @@ int PrintSettings(std::ostream& out, std::ostream& err) {
                    "its next save\n";
     }
     nlohmann::ordered_json j = SettingsJson(*d);
-    // The kept round beside the record, if there is one (its random state left out: it is
-    // long and says nothing to a reader).
+    // The kept round beside the record, if there is one (its random state and check left
+    // out: they say nothing to a reader).
     const std::string roundPath = RoundFile::Path();
     if (eng::files::Exists(roundPath)) {
         std::string error;
@@ -43,6 +43,7 @@ int PrintSettings(std::ostream& out, std::ostream& err) {
             round.erase("format");
             round.erase("version");
             round.erase("random");
+            round.erase("check");
             j["keptRound"] = std::move(round);
         } else {
             err << "Kept round " << eng::Log::Quote(roundPath, PATH_MAX)

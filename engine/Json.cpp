@@ -35,6 +35,9 @@ std::optional<nlohmann::json> Refuse(std::string* error, const std::string& what
 }  // namespace
 
 std::optional<nlohmann::json> ParseJson(std::string_view text, std::string* error, int maxDepth) {
+    // The parser would skip it; a file that starts with one is not the document we wrote.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return Refuse(error, "not valid JSON: it starts with a byte-order mark", 1);
     // The parser takes a NUL for the end of the text and would accept what stands before it.
     if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
         return Refuse(error, "not valid JSON", nul + 1);

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -7,12 +8,50 @@
 
 namespace eng {
 
+// The 64-bit Mersenne Twister, drawing exactly as std::mt19937_64 does, with a state text
+// of its own: each C++ library writes that engine's state in its own form (GCC's adds its
+// position, LLVM's rotates the words and leaves it out), and a kept round must read back on
+// every platform.
+class Twister64 {
+  public:
+    using result_type = uint64_t;
+    static constexpr size_t kWords = 312;
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return ~uint64_t(0); }
+
+    explicit Twister64(uint64_t s = 5489u) { seed(s); }
+    void seed(uint64_t s);
+    result_type operator()() {
+        if (pos_ >= kWords) Twist();
+        uint64_t z = x_[pos_++];
+        z ^= (z >> 29) & 0x5555555555555555ull;
+        z ^= (z << 17) & 0x71D67FFFEDA60000ull;
+        z ^= (z << 37) & 0xFFF7EEE000000000ull;
+        return z ^ (z >> 43);
+    }
+
+    // The 312 words and then the position in them, as GCC's library writes the engine.
+    std::string State() const;
+    // That text, or the 312 words alone (LLVM's library, oldest first: where the next twist
+    // starts, so as at position 312); nullopt for anything else.
+    static std::optional<Twister64> FromState(const std::string& text);
+
+    friend bool operator==(const Twister64&, const Twister64&) = default;
+
+  private:
+    void Twist();
+
+    std::array<uint64_t, kWords> x_{};
+    size_t pos_ = kWords;
+};
+
 // Draws from a generator that give the same numbers with every C++ library: the standard
 // distributions are each library's own, and a seeded run must play alike on every
 // platform. They draw as GCC's library does, so the desktop's seeded runs stay as they were.
 
 // Uniform in [0, range), range > 0: Lemire's nearly divisionless method.
-inline uint64_t UniformBelow(std::mt19937_64& g, uint64_t range) {
+template <class G>
+uint64_t UniformBelow(G& g, uint64_t range) {
     unsigned __int128 product = (unsigned __int128)g() * range;
     uint64_t low = uint64_t(product);
     if (low < range) {
@@ -26,20 +65,21 @@ inline uint64_t UniformBelow(std::mt19937_64& g, uint64_t range) {
 }
 
 // Uniform integer, both ends included (hi >= lo).
-inline int UniformInt(std::mt19937_64& g, int lo, int hi) {
+template <class G>
+int UniformInt(G& g, int lo, int hi) {
     const uint64_t span = uint64_t(int64_t(hi)) - uint64_t(int64_t(lo));
     return int(uint64_t(int64_t(lo)) + UniformBelow(g, span + 1));
 }
 
 // Uniform in [0, 1) from one draw.
-template <class Real>
-Real UniformCanonical(std::mt19937_64& g) {
+template <class Real, class G>
+Real UniformCanonical(G& g) {
     const Real r = Real(g()) / Real(18446744073709551616.0);  // 2^64
     return r >= Real(1) ? std::nextafter(Real(1), Real(0)) : r;
 }
 
-template <class Real>
-Real UniformReal(std::mt19937_64& g, Real lo, Real hi) {
+template <class Real, class G>
+Real UniformReal(G& g, Real lo, Real hi) {
     return UniformCanonical<Real>(g) * (hi - lo) + lo;
 }
 
@@ -61,8 +101,8 @@ class Random {
     static bool IsState(const std::string& state);
 
   private:
-    static std::mt19937_64& Gen() {
-        static std::mt19937_64 g(0x5EED);
+    static Twister64& Gen() {
+        static Twister64 g(0x5EED);
         return g;
     }
 };

@@ -129,7 +129,13 @@ void RoundKeeper::Settled() {
         _restore.reset();
         return;
     }
-    if (_ended || !_shot || !RoundFile::enabled()) return;
+    if (_ended || !RoundFile::enabled()) return;
+    // The launcher's first start: nothing to write yet, but the round as it stands, should
+    // it be paused with the first shot on its way.
+    if (!_shot) {
+        if (!_kept) _kept = Capture();
+        return;
+    }
     // Taken now, written once the frame is over: a cascade's end and its lap reward both
     // start the launcher, and only the second is the shot's end.
     _pending = Capture();
@@ -138,13 +144,17 @@ void RoundKeeper::Settled() {
 void RoundKeeper::Update() {
     if (!_pending) return;
     RoundFile::Keep(*_pending);
+    _kept = std::move(_pending);
     _pending.reset();
 }
 
 void RoundKeeper::KeepNow() {
     if (_ended || _restore || !RoundFile::enabled()) return;
     const PivotRotation* p = pivotRotation.Get();
-    if (p && p->play() && (_shot || _continued)) _pending = Capture();
+    if (p && p->play())
+        _pending = Capture();
+    else if (!_pending)
+        _pending = _kept;  // handed again: a keep that failed is tried once more
     Update();
 }
 

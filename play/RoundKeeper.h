@@ -32,7 +32,8 @@ class RoundKeeper : public eng::Component {
     void Update() override;
 
     // Keeps the round as it stands if the launcher turns, else as it stood after the last
-    // settled shot. Nothing once the round has ended.
+    // settled shot (or when the launcher first set off). Nothing once the round has ended,
+    // nor before the launcher first turns.
     void KeepNow();
     // The round as it stands, for the file.
     KeptRound Capture() const;
@@ -47,6 +48,7 @@ class RoundKeeper : public eng::Component {
 
     std::optional<KeptRound> _restore;  // the kept round this screen continues
     std::optional<KeptRound> _pending;  // settled, not yet handed to the file
+    std::optional<KeptRound> _kept;     // the last one handed to it, or the round's start
     int32_t _startLevel = 0;
     bool _continued = false;
     bool _shot = false;   // a shot has been fired on this screen

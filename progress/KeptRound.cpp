@@ -1,8 +1,10 @@
 #include "progress/KeptRound.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -15,7 +17,9 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kFormat = "ringmerge-round";
-constexpr int kVersion = 1;
+// 1: the fields alone. 2: and "check", a CRC-32 of all the others.
+constexpr int kVersion = 2;
+constexpr int kFirstChecked = 2;
 constexpr int32_t kTopNumber = 1 << 30;  // the largest orb a 32-bit number holds
 // Far beyond any round: Infinity starts at 99999 and a shot wins a few laps at most.
 constexpr double kMaxLaps = 1e9;
@@ -26,6 +30,31 @@ bool IsOrbNumber(int64_t n) {
 
 int Exponent(int32_t n) {
     return n <= 0 ? 0 : std::bit_width(uint32_t(n)) - 1;
+}
+
+// CRC-32 (as zlib and PNG): every single flipped bit, and every burst up to 32, changes it.
+uint32_t Crc32(const std::string& bytes) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// Of the values, not of the text: the fields but "check", keys sorted, numbers as the
+// reader holds them, so that the writer and the reader both reach it from a document.
+std::string Check(json doc) {
+    doc.erase("check");
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", unsigned(Crc32(doc.dump())));
+    return hex;
 }
 
 // Each getter sets error and returns false on a missing key or a wrong type or range.
@@ -84,6 +113,33 @@ struct Reader {
     }
 };
 
+// Every field of the file but "check", in the file's order.
+template <class Json>
+void Fill(const KeptRound& k, Json& j) {
+    j["format"] = kFormat;
+    j["version"] = kVersion;
+    j["mode"] = k.infinity ? "Infinity" : "Classic";
+    j["level"] = k.level;
+    Json rings = Json::array();
+    for (int ring = 0, at = 0; ring < 3; ++ring) {
+        Json r = Json::array();
+        for (int i = 0; i < (ring == 0 ? 1 : 6 * ring); ++i) r.push_back(k.slots[size_t(at++)]);
+        rings.push_back(std::move(r));
+    }
+    j["slots"] = std::move(rings);
+    j["laps"] = k.laps;  // written with as many digits as it takes to read back the same double
+    j["angle"] = k.angle;
+    j["lapsShown"] = k.lapsShown;
+    j["orb"] = k.orb;
+    j["preview"] = k.preview;
+    j["score"] = k.score;
+    j["combo"] = k.combo;
+    j["comboFill"] = k.comboFill;
+    j["maxNumber"] = k.maxNumber;
+    j["previousNumber"] = k.previousNumber;
+    j["random"] = k.random;
+}
+
 }  // namespace
 
 int32_t KeptRound::TopNumber() const {
@@ -98,28 +154,10 @@ int KeptRound::OrbCount() const {
 
 std::string KeptRound::ToJson() const {
     nlohmann::ordered_json j;
-    j["format"] = kFormat;
-    j["version"] = kVersion;
-    j["mode"] = infinity ? "Infinity" : "Classic";
-    j["level"] = level;
-    nlohmann::ordered_json rings = nlohmann::ordered_json::array();
-    for (int ring = 0, at = 0; ring < 3; ++ring) {
-        nlohmann::ordered_json r = nlohmann::ordered_json::array();
-        for (int i = 0; i < (ring == 0 ? 1 : 6 * ring); ++i) r.push_back(slots[size_t(at++)]);
-        rings.push_back(std::move(r));
-    }
-    j["slots"] = std::move(rings);
-    j["laps"] = laps;  // written with as many digits as it takes to read back the same double
-    j["angle"] = angle;
-    j["lapsShown"] = lapsShown;
-    j["orb"] = orb;
-    j["preview"] = preview;
-    j["score"] = score;
-    j["combo"] = combo;
-    j["comboFill"] = comboFill;
-    j["maxNumber"] = maxNumber;
-    j["previousNumber"] = previousNumber;
-    j["random"] = random;
+    Fill(*this, j);
+    json sorted;
+    Fill(*this, sorted);
+    j["check"] = Check(std::move(sorted));
     return j.dump(2) + "\n";
 }
 
@@ -137,9 +175,18 @@ std::optional<KeptRound> KeptRound::Parse(const std::vector<uint8_t>& bytes, std
         Reader r{doc, err};
         int32_t version = 0;
         if (!r.Int("version", 0, std::numeric_limits<int32_t>::max(), version)) return std::nullopt;
-        if (version != kVersion) {
+        if (version < 1 || version > kVersion) {
             err = "version " + std::to_string(version) + " is not one this game reads";
             return std::nullopt;
+        }
+        // Checked first: a damaged value must not be reported as anything but damage.
+        if (version >= kFirstChecked) {
+            const json* check = r.Field("check");
+            if (!check) return std::nullopt;
+            if (!check->is_string() || check->get<std::string>() != Check(doc)) {
+                err = "\"check\" does not match the content: the file is damaged";
+                return std::nullopt;
+            }
         }
         KeptRound k;
         const json* mode = r.Field("mode");

@@ -51,14 +51,25 @@ class Writer {
 
     void Flush() {
         std::unique_lock<std::mutex> lock(m_);
+        ++waiting_;
+        cv_.notify_all();
         idle_.wait(lock, [this] { return !pending_ && !busy_; });
+        --waiting_;
+    }
+
+    void Hold(bool on) {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            hold_ = on;
+        }
+        cv_.notify_all();
     }
 
   private:
     void Run() {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            cv_.wait(lock, [this] { return stop_ || pending_; });
+            cv_.wait(lock, [this] { return stop_ || (pending_ && (!hold_ || waiting_ > 0)); });
             if (!pending_) return;  // stopping with nothing left to do
             auto [path, job] = std::move(*pending_);
             pending_.reset();
@@ -84,9 +95,13 @@ class Writer {
         bool ok = folder.empty() || eng::files::MakeDirs(folder);
         if (!ok) error = "cannot create the folder " + Quoted(folder);
         if (ok) ok = eng::files::WriteFileAtomic(path, {text.begin(), text.end()}, &error);
-        if (!ok)
+        // Once until a write works again: a full disk would say it at every shot.
+        if (!ok && !complained_)
             eng::Log::Line("Could not keep the round in " + Quoted(path) + " (" + error +
-                           "); trying again after the next shot");
+                           "); trying again after every shot");
+        else if (ok && complained_)
+            eng::Log::Line("The round is kept again in " + Quoted(path));
+        complained_ = !ok;
         failed_ = !ok;
     }
 
@@ -95,6 +110,9 @@ class Writer {
     std::optional<std::pair<std::string, Job>> pending_;
     bool busy_ = false;
     bool stop_ = false;
+    bool hold_ = false;
+    int waiting_ = 0;          // callers of Flush
+    bool complained_ = false;  // the last write failed and said so
     std::atomic<bool> failed_{false};
     std::thread thread_;
 };
@@ -189,6 +207,10 @@ void RoundFile::Drop() {
 
 void RoundFile::Flush() {
     W().Flush();
+}
+
+void RoundFile::HoldWritesUntilFlush(bool on) {
+    W().Hold(on);
 }
 
 void RoundFile::ContinueNext(bool on) {

@@ -22,6 +22,8 @@ class RoundFile {
     static void Drop();
     // Returns once every write and removal asked for so far is done.
     static void Flush();
+    // Tests: the worker takes no job until someone flushes, as on the slowest disk.
+    static void HoldWritesUntilFlush(bool on);
     // Reads a file without touching it; nullopt with error set when there is none to show.
     static std::optional<KeptRound> Read(const std::string& path, std::string* error);
 

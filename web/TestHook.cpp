@@ -1,5 +1,6 @@
 // What the page's browser checks read of a running game: the scene, the round's score,
-// shots and filled slots, whether it is paused and the stored play count. Read only; never changes
+// shots and filled slots, whether it is paused, the stored play count and whether the menu
+// offers CONTINUE. Read only; never changes
 // the game.
 #include <emscripten.h>
 
@@ -50,6 +51,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringmerge_state() {
         for (Circle* c : e.FindComponents<Circle>()) filled += c->hasChild() ? 1 : 0;
         j["filled"] = filled;
         if (RoundInput* in = e.FindComponent<RoundInput>()) j["paused"] = in->paused();
+        j["continue"] = e.ActiveScene() == "MainMenu" && e.Find("Continue");
     }
     out = j.dump();
     return out.c_str();

@@ -38,16 +38,17 @@ std::string ReadText(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A damage applied to a good document: inside its top-level object, or after it.
+// A damage applied to a good document: inside its top-level object, before or after it.
 struct Damage {
     const char* name;
     std::string inside;  // put right after the opening brace
     std::string after;   // appended to the whole text
+    std::string before = {};
 };
 
 std::string Apply(const Damage& d, std::string doc) {
     if (!d.inside.empty()) doc.insert(doc.find('{') + 1, d.inside + ",");
-    return doc + d.after;
+    return d.before + doc + d.after;
 }
 
 const std::string kDeep = std::string(5000, '[') + std::string(5000, ']');
@@ -58,6 +59,7 @@ const Damage kDamages[] = {
     {"NUL and garbage after the document", "", std::string("\0garbage", 8)},
     {"a key with a line break and an escape code", "\"a\\nsecond line\\u001b[2J\": 1", ""},
     {"nesting far too deep", "\"zz\": " + kDeep, ""},
+    {"a byte-order mark before the document", "", "", "\xEF\xBB\xBF"},
 };
 
 class DamagedFiles : public ::testing::Test {
@@ -197,6 +199,8 @@ TEST(ParseJson, WholeDocumentsOnlyAndNoExceptionEver) {
         {"[1e308]", true, ""},
         {"[18446744073709551616]", true, ""},  // past 64 bits: read as a double
         {"[\"\xff\"]", false, "not valid JSON (at byte 3)"},
+        {"\xEF\xBB\xBF{}", false, "not valid JSON: it starts with a byte-order mark (at byte 1)"},
+        {"[\"\xEF\xBB\xBF\"]", true, ""},  // inside a string it is just a character
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));

@@ -23,6 +23,7 @@
 #include "progress/RoundFile.h"
 #include "progress/ScorePanel.h"
 #include "progress/SettingsFixture.h"
+#include "screens/Continue.h"
 #include "screens/NewRound.h"
 #include "screens/Pause.h"
 
@@ -246,6 +247,82 @@ TEST_F(KeptRounds, PausingKeepsTheRoundAsItStandsAndQuittingOffersItOnTheMenu) {
     ASSERT_NE(ButtonNamed("Continue"), nullptr);
     EXPECT_EQ(GameSettings::settings->playcount(), 0u);  // quitting records nothing
     EXPECT_EQ(*RoundFile::Kept(), *onPause);
+}
+
+TEST_F(KeptRounds, ARoundPausedBeforeItsFirstShotIsKeptOnceTheLauncherTurns) {
+    auto pauseAndQuit = [&] {
+        engine->FindComponent<RoundInput>()->OpenPause();
+        Step();
+        RoundFile::Flush();
+        const bool kept = std::filesystem::exists(RoundPath());
+        engine->FindComponent<Pause>()->OnQuit();
+        for (int i = 0; i < 64 * 5 && engine->ActiveScene() != "MainMenu"; ++i) Step();
+        EXPECT_EQ(engine->ActiveScene(), "MainMenu");
+        Step(64 * 3);
+        EXPECT_EQ(ButtonNamed("Continue") != nullptr, kept);
+        return kept;
+    };
+    eng::Random::Seed(3);
+    // While the board comes in nothing of the round has happened yet.
+    Load("GameScene");
+    Step(64);
+    ASSERT_FALSE(engine->FindComponent<PivotRotation>()->play());
+    EXPECT_FALSE(pauseAndQuit());
+
+    Load("GameScene");
+    PivotRotation* pivot = engine->FindComponent<PivotRotation>();
+    const double laps = pivot->lapsExact();
+    for (int i = 0; i < 64 * 8 && !pivot->play(); ++i) Step();
+    ASSERT_TRUE(pivot->play());
+    Step(64);
+    const KeptRound now = engine->FindComponent<RoundKeeper>()->Capture();
+    ASSERT_TRUE(pauseAndQuit());
+    const auto& k = RoundFile::Kept();
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->score, 0);
+    EXPECT_EQ(k->OrbCount(), 0);
+    EXPECT_LT(k->laps, laps);
+    EXPECT_EQ(k->orb, now.orb);
+    EXPECT_EQ(k->preview, now.preview);
+    EXPECT_EQ(GameSettings::settings->playcount(), 0u);
+}
+
+// The round ends in the very frame a settled shot was taken for the file: the finished
+// round must not be written, or a crash before the game-over screen would offer it again.
+TEST_F(KeptRounds, ARoundThatEndsInTheFrameOfAQueuedKeepIsNotWritten) {
+    eng::Random::Seed(3);
+    Load("GameScene");
+    for (int s = 1; s < 64 * 9; ++s) {
+        if (s == 224 || s == 320) engine->Tap(kTapPoint);
+        Step();
+    }
+    RoundFile::Flush();
+    ASSERT_TRUE(RoundFile::Kept());
+    auto text = [&] {
+        const auto bytes = testutil::ReadBytes(RoundPath());
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string before = text();
+    const KeptRound kept = *RoundFile::Kept();
+    PivotRotation* pivot = engine->FindComponent<PivotRotation>();
+    ASSERT_TRUE(pivot->play());
+
+    // One frame: a lap reward starts the launcher again, then the round is over.
+    pivot->AddLap(3);
+    engine->FindComponent<Continue>()->OnCancel();
+    for (int i = 0; i < 64 * 5 && engine->ActiveScene() != "GameOver"; ++i) {
+        Step();
+        RoundFile::Flush();
+        if (engine->ActiveScene() == "GameOver") break;
+        ASSERT_EQ(text(), before) << "step " << i;
+        ASSERT_EQ(*RoundFile::Kept(), kept) << "step " << i;
+    }
+    ASSERT_EQ(engine->ActiveScene(), "GameOver");
+    Step(64);
+    RoundFile::Flush();
+    EXPECT_FALSE(std::filesystem::exists(RoundPath()));
+    EXPECT_FALSE(RoundFile::Kept());
+    EXPECT_EQ(GameSettings::settings->playcount(), 1u);
 }
 
 TEST_F(KeptRounds, ANewModeAsksOnceThenDropsTheKeptRound) {

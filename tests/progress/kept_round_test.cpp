@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -109,6 +111,48 @@ TEST(KeptRound, TheRandomStateDrawsOnAsTheSourceWouldHave) {
     for (int i = 0; i < 400; ++i) ASSERT_EQ(eng::Random::Range(0, 30), ahead[size_t(i)]) << i;
 }
 
+// Whatever a single flipped bit does to the file, it never continues another round.
+TEST(KeptRound, NoSingleFlippedBitReadsAsAnotherRound) {
+    const KeptRound k = Sample();
+    const std::string text = k.ToJson();
+    int refused = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        std::string t = text;
+        t[i] = char(t[i] ^ (1 << (i % 8)));
+        const auto back = KeptRound::Parse(Bytes(t), nullptr);
+        if (!back)
+            ++refused;
+        else
+            ASSERT_EQ(*back, k) << "byte " << i;
+    }
+    EXPECT_GT(refused, int(text.size()) * 9 / 10);
+}
+
+// Rounds kept before the check was written: the desktop's, and the page's with its random
+// state as the page's library wrote it (see the engine's fixture).
+TEST(KeptRound, FilesOfTheFirstVersionStillRead) {
+    std::ifstream in(std::string(RINGMERGE_SOURCE_DATA) +
+                     "/../tests/engine/data/llvm_mt19937_64_state.txt");
+    std::string pageState;
+    ASSERT_TRUE(std::getline(in, pageState));
+    uint64_t pageNext = 0;
+    ASSERT_TRUE(in >> pageNext);
+    for (const std::string& state : {Sample().random, pageState}) {
+        SCOPED_TRACE(state.size());
+        KeptRound k = Sample();
+        k.random = state;
+        json j = json::parse(k.ToJson());
+        j.erase("check");
+        j["version"] = 1;
+        std::string error;
+        const auto back = KeptRound::Parse(Bytes(j.dump(2)), &error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(*back, k);
+    }
+    ASSERT_TRUE(eng::Random::Restore(pageState));
+    EXPECT_EQ(eng::Twister64::FromState(eng::Random::State()).value()(), pageNext);
+}
+
 class KeptRoundFile : public testutil::SettingsFixture {
   protected:
     void SetUp() override {
@@ -118,6 +162,7 @@ class KeptRoundFile : public testutil::SettingsFixture {
         std::filesystem::create_directories(dataDir);
     }
     void TearDown() override {
+        RoundFile::HoldWritesUntilFlush(false);
         RoundFile::Forget();
         RoundFile::Enable(false);
         SettingsFixture::TearDown();
@@ -125,8 +170,16 @@ class KeptRoundFile : public testutil::SettingsFixture {
     std::string RoundPath() const { return eng::files::Join(dataDir, "round.json"); }
 };
 
+// The field checks of both versions, on files of the first (no "check" to stop them first).
 TEST_F(KeptRoundFile, DamagedForeignOrImpossibleFilesAreKeptAsideAndNotOffered) {
-    const json good = json::parse(Sample().ToJson());
+    json good = json::parse(Sample().ToJson());
+    good.erase("check");
+    good["version"] = 1;
+    // A file of the current version with one bit of its random state flipped.
+    std::string flipped = Sample().ToJson();
+    flipped[flipped.find("\"random\"") + 20] ^= 0x01;
+    json unchecked = json::parse(Sample().ToJson());
+    unchecked.erase("check");
     auto with = [&](const char* key, json v) {
         json j = good;
         j[key] = std::move(v);
@@ -149,6 +202,7 @@ TEST_F(KeptRoundFile, DamagedForeignOrImpossibleFilesAreKeptAsideAndNotOffered) 
         {"empty", ""},
         {"not JSON", "{\"format\": \"ringmerge-round\","},
         {"garbage after it", good.dump() + " x"},
+        {"a byte-order mark before it", "\xEF\xBB\xBF" + Sample().ToJson()},
         {"a NUL after it", good.dump() + std::string(1, '\0')},
         // 1e400 cannot be a double: the reader's own range error must be caught too.
         {"a number past double",
@@ -159,7 +213,18 @@ TEST_F(KeptRoundFile, DamagedForeignOrImpossibleFilesAreKeptAsideAndNotOffered) 
          }()},
         {"foreign JSON", R"({"leaderboards": {}})"},
         {"an array", "[1, 2, 3]"},
-        {"another version", with("version", 2)},
+        {"a later version", with("version", 3)},
+        {"version 0", with("version", 0)},
+        {"a flipped bit", flipped},
+        {"no check", unchecked.dump()},
+        {"the check of another round",
+         [&] {
+             json j = json::parse(Sample().ToJson());
+             KeptRound other = Sample();
+             other.score += 1;
+             j["check"] = json::parse(other.ToJson())["check"];
+             return j.dump();
+         }()},
         {"no mode", without("mode")},
         {"an unknown mode", with("mode", "Endless")},
         {"a short ring", shortRing.dump()},
@@ -260,6 +325,70 @@ TEST_F(KeptRoundFile, KeepWritesAtomicallyAndDropRemovesAndOffSwitchTouchesNothi
     RoundFile::Flush();
     EXPECT_EQ(testutil::ReadBytes(RoundPath()), Bytes(k.ToJson()));
     EXPECT_EQ(DataFiles(), std::vector<std::string>{"round.json"});
+}
+
+// Checked on the file itself the moment Drop returns, with the worker as slow as it can be:
+// a round just recorded must not come back should the game die now.
+TEST_F(KeptRoundFile, ADroppedRoundIsGoneFromTheDiskWhenDropReturns) {
+    KeptRound k = Sample();
+    RoundFile::Keep(k);
+    RoundFile::Flush();
+    ASSERT_TRUE(std::filesystem::exists(RoundPath()));
+    RoundFile::HoldWritesUntilFlush(true);
+    k.score += 10;
+    RoundFile::Keep(k);  // still waiting for the worker
+    RoundFile::Drop();
+    EXPECT_FALSE(std::filesystem::exists(RoundPath()));
+    RoundFile::HoldWritesUntilFlush(false);
+    RoundFile::Flush();
+    EXPECT_FALSE(std::filesystem::exists(RoundPath()));
+}
+
+// A folder that cannot be written (a full disk, a file where the folder should be): one line
+// until a write works again, and the very round that failed is written once it can be.
+TEST_F(KeptRoundFile, AFailedKeepSaysSoOnceAndIsWrittenOnceTheFolderWorksAgain) {
+    const std::string blocker = eng::files::Join(root, "blocker");
+    auto block = [&] {
+        std::filesystem::remove_all(blocker);
+        testutil::WriteBytes(blocker, Bytes("x"));
+    };
+    block();
+    eng::Paths::SetDataDir(eng::files::Join(blocker, "data"));
+    RoundFile::Forget();
+    const std::string path = RoundFile::Path();
+    auto says = [&](const std::string& what) {
+        return std::count_if(logs.begin(), logs.end(), [&](const std::string& l) {
+            return l.find(what) != std::string::npos;
+        });
+    };
+    logs.clear();
+    KeptRound k = Sample();
+    for (int shot = 0; shot < 3; ++shot) {
+        k.score += 10;
+        RoundFile::Keep(k);
+        RoundFile::Flush();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(says("Could not keep the round"), 1);
+
+    // Writable again: the same round, handed again (a pause with no shot since), is written.
+    std::filesystem::remove(blocker);
+    RoundFile::Keep(k);
+    RoundFile::Flush();
+    std::string error;
+    const auto read = RoundFile::Read(path, &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(*read, k);
+    EXPECT_EQ(says("The round is kept again"), 1);
+    // Nothing more to write, and the next failure is said again.
+    RoundFile::Keep(k);
+    RoundFile::Flush();
+    EXPECT_EQ(says("The round is kept again"), 1);
+    block();
+    k.score += 10;
+    RoundFile::Keep(k);
+    RoundFile::Flush();
+    EXPECT_EQ(says("Could not keep the round"), 2);
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ TEST_F(PreferencesFile, ADamagedFileIsKeptAsideAndTheDefaultsPlayOn) {
     };
     const Case cases[] = {
         {"", "not valid JSON"},
+        {"\xEF\xBB\xBF{\"palette\": \"colour-blind\"}", "byte-order mark"},
         {"{\"palette\": \"colour-blind\"} {}", "not valid JSON"},  // bytes after the value
         {"[true]", "not a JSON object"},
         {"{\"palette\": \"pink\"}", "palette"},

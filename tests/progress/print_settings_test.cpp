@@ -79,6 +79,7 @@ TEST_F(PrintSettingsTest, ShowsTheKeptRoundAndLeavesADamagedOneWhereItIs) {
     EXPECT_EQ(j["keptRound"]["score"], 321);
     EXPECT_EQ(j["keptRound"]["laps"], 4.25);
     EXPECT_FALSE(j["keptRound"].contains("random"));
+    EXPECT_FALSE(j["keptRound"].contains("check"));
 
     WriteBytes(round, {'{', '}'});
     std::ostringstream out2, err2;

@@ -14,6 +14,7 @@ fs.mkdirSync(shotsDir, { recursive: true });
 
 const W = 540, H = 960;  // the game's canvas
 const CLASSIC = [270, 640];  // the CLASSIC button's centre, canvas pixels
+const CONTINUE = [270, 642];  // CONTINUE's, when a round is kept (CLASSIC moves below it)
 const BOARD = [270, 430];
 let failures = 0;
 
@@ -274,6 +275,50 @@ try {
   await look(page, "phone-round.png", []);
   noErrors(page, "phone");
   await phoneCtx.close();
+
+  // --- a reload mid-round: the kept round is offered and goes on ---------------------------
+  console.log("a reload mid-round");
+  const keepCtx = await browser.createBrowserContext();
+  page = await open(keepCtx);
+  await page.goto(url("?nointro=1&nosw=1&seed=4"));
+  await waitFirstFrame(page);
+  await sleep(2500);
+  await page.mouse.click(...(await at(page, CLASSIC)));
+  await waitState(page, (s) => s.scene === "GameScene", 10000, "a round starts");
+  for (let i = 0; i < 3; ++i)
+    await fireUntilShot(page, () => page.keyboard.press("Space"), `shot ${i + 1} of the round to keep`);
+  await sleep(1500);  // the last shot settles, is kept and written through to the store
+  const keptRound = await page.evaluate(() => {
+    try { return new TextDecoder().decode(FS.readFile("/ringmerge/round.json")); } catch (e) { return ""; }
+  });
+  const beforeReload = await state(page);
+  check(keptRound.length > 0, "the round is kept in the page's round.json");
+  const form = (() => { try { return JSON.parse(keptRound); } catch (e) { return {}; } })();
+  const words = typeof form.random === "string" ? form.random.split(" ").length : 0;
+  check(words === 313 && /^[0-9a-f]{8}$/.test(form.check || ""),
+        `in the desktop's form: the random state's 312 words and position, and a check (${words} numbers)`);
+  // The desktop game reads the page's file as its own.
+  const roundDir = fs.mkdtempSync(path.join(os.tmpdir(), "ringmerge-round-"));
+  fs.writeFileSync(path.join(roundDir, "round.json"), keptRound);
+  const printedRound = spawnSync(process.env.DESKTOP, ["--print-settings", "--data-dir", roundDir],
+                                 { encoding: "utf8" });
+  fs.rmSync(roundDir, { recursive: true, force: true });
+  const readRound = printedRound.status === 0 && /"keptRound"/.test(printedRound.stdout || "") &&
+                    !/Kept round/.test(printedRound.stderr || "");
+  check(readRound, "the desktop game reads the page's round.json" +
+        (readRound ? "" : ": " + (printedRound.stderr || "").trim()));
+  await page.reload();
+  await waitFirstFrame(page);
+  await sleep(2500);
+  await waitState(page, (s) => s.scene === "MainMenu" && s.continue === true, 5000,
+                  "after a reload the menu offers CONTINUE");
+  await look(page, "desktop-continue.png", []);
+  await page.mouse.click(...(await at(page, CONTINUE)));
+  await waitState(page, (s) => s.scene === "GameScene" && s.filled === beforeReload.filled, 10000,
+                  `CONTINUE brings the board back (${beforeReload.filled} orbs)`);
+  await fireUntilShot(page, () => page.keyboard.press("Space"), "and the round goes on");
+  noErrors(page, "a reload mid-round");
+  await keepCtx.close();
 
   // --- recording: a second round at the best score is recorded by the browser --------------
   console.log("recording");
