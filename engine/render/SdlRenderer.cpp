@@ -83,13 +83,12 @@ class SdlRenderer : public Renderer {
         if (opts.fullscreen && !opts.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
         int w = std::max(opts.windowW, 1), h = std::max(opts.windowH, 1);
-        // A size saved on a larger display shrinks, in shape, to fit this one.
         SDL_Rect usable;
         if (!opts.offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
-            usable.h > 0 && (w > usable.w || h > usable.h)) {
-            const float k = std::min(float(usable.w) / w, float(usable.h) / h);
-            w = std::max(1, int(w * k));
-            h = std::max(1, int(h * k));
+            usable.h > 0) {
+            const WindowSize fit = FitWindowSize({w, h}, {usable.w, usable.h});
+            w = fit.width;
+            h = fit.height;
         }
         if (opts.windowX && opts.windowY && OnSomeDisplay(*opts.windowX, *opts.windowY, w, h))
             x = *opts.windowX, y = *opts.windowY;
@@ -1564,6 +1563,20 @@ class SdlRenderer : public Renderer {
 };
 
 }  // namespace
+
+WindowSize FitWindowSize(WindowSize asked, WindowSize usable) {
+    constexpr int kLeast = 200;  // still shows the board and a button
+    const int least = std::min({kLeast, usable.width, usable.height});
+    int w = std::max(asked.width, 1), h = std::max(asked.height, 1);
+    if (w > usable.width || h > usable.height) {
+        const double k = std::min(double(usable.width) / w, double(usable.height) / h);
+        if (int(w * k) >= least && int(h * k) >= least) {
+            w = int(w * k);
+            h = int(h * k);
+        }
+    }
+    return {std::clamp(w, least, usable.width), std::clamp(h, least, usable.height)};
+}
 
 std::unique_ptr<Renderer> CreateSdlRenderer(const SdlRendererOptions& opts) {
     auto r = std::make_unique<SdlRenderer>();
