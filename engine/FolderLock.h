@@ -31,7 +31,7 @@ class FolderLock {
 
   private:
     explicit FolderLock(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    [[maybe_unused]] int fd_ = -1;  // none in the browser
 };
 
 }  // namespace eng
