@@ -6,6 +6,9 @@
 # The browser: $RINGMERGE_CHROMIUM, else chromium (or chromium-browser) on PATH.
 # Screenshots go to build-web/.build/shots.
 set -e
+case "$1" in
+    -h | --help) echo "usage: tools/web-test.sh    (builds with tools/web.sh, then checks the page)"; exit 0 ;;
+esac
 cd "$(dirname "$0")/.."
 root=$(pwd)
 SUDO=

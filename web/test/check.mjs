@@ -24,15 +24,32 @@ function figure(what) { console.log("  figure " + what); }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // --- the server: started here, so the offline check can stop it --------------------------
-// It serves a copy of the page, so that a new build can be put in its place.
+// It serves a copy of the page, so that a new build can be put in its place, as a plain
+// host does: no cache headers, and files copied with their old times kept, so browsers
+// may keep anything from it for days.
 const served = fs.mkdtempSync(path.join(os.tmpdir(), "ringmerge-page-"));
-for (const f of fs.readdirSync(pageDir))
-  if (!f.startsWith(".")) fs.cpSync(path.join(pageDir, f), path.join(served, f), { recursive: true });
+const OLD = new Date("2026-06-01T00:00:00Z");
+function keepOldTimes(p) {
+  fs.utimesSync(p, OLD, OLD);
+  if (fs.statSync(p).isDirectory()) for (const f of fs.readdirSync(p)) keepOldTimes(path.join(p, f));
+}
+function copyPage(to) {
+  fs.mkdirSync(to, { recursive: true });
+  for (const f of fs.readdirSync(pageDir))
+    if (!f.startsWith(".")) fs.cpSync(path.join(pageDir, f), path.join(to, f), { recursive: true });
+  keepOldTimes(to);
+}
+copyPage(served);
+// Every request the server answers, "STATUS PATH" a line.
+const requests = path.join(served, ".requests");
+const downloads = (re) => fs.readFileSync(requests, "utf8").split("\n")
+  .filter((l) => l.startsWith("200 ") && re.test(l.slice(4)));
 let server = null, port = 0;
 async function startServer() {
   const ready = path.join(os.tmpdir(), "ringmerge-web-port-" + process.pid);
   fs.rmSync(ready, { force: true });
-  server = spawn("python3", [process.env.SERVE, served, String(port), "--ready-file", ready],
+  server = spawn("python3", [process.env.SERVE, served, String(port), "--ready-file", ready,
+                             "--plain", "--log", requests],
                  { stdio: "inherit" });
   for (let i = 0; i < 100 && !fs.existsSync(ready); ++i) await sleep(50);
   port = Number(fs.readFileSync(ready, "utf8"));
@@ -249,6 +266,19 @@ try {
   check(inst.name === "RingMerge" && inst.display === "standalone" && inst.orientation === "portrait" &&
         inst.start && inst.icons, "the manifest parses, with its icons: " + JSON.stringify(inst));
   check(inst.sw === "activated" && inst.controlled, "the service worker is active and controls the page");
+  // The offline copy takes what the page loaded; nothing is downloaded twice.
+  const twice = {};
+  for (const l of downloads(/\/(b-[^/]+\/ringmerge\.|icons\/)/)) twice[l] = (twice[l] || 0) + 1;
+  const again = Object.entries(twice).filter(([, n]) => n > 1);
+  check(Object.keys(twice).length >= 3 && again.length === 0,
+        "the first visit downloads the build and icons once: " +
+        (again.length ? JSON.stringify(again) : Object.keys(twice).join(", ")));
+  const squeezed = fs.readdirSync(path.join(served, "icons")).map((f) => {
+    const png = fs.readFileSync(path.join(served, "icons", f));
+    return [f, png.length, png.readUInt32BE(16) * png.readUInt32BE(20) * 4];
+  });
+  check(squeezed.length === 4 && squeezed.every(([, n, raw]) => n < raw / 4),
+        "the icons are compressed: " + squeezed.map(([f, n, raw]) => `${f} ${n} of ${raw} bytes`).join(", "));
   await page.close();
 
   // --- phone: touch and a phone's viewport ----------------------------------------------
@@ -406,6 +436,25 @@ try {
   noErrors(page, "watched round");
   await fpsCtx.close();
 
+  // --- two copies on one host: each keeps its own offline copy and its own identity -------
+  console.log("two copies on one host");
+  const copies = {};
+  for (const dir of ["game", "game2"]) {
+    copyPage(path.join(served, dir));
+    const p = await open(ctx);
+    await p.goto(url(dir + "/?nointro=1"));
+    await waitFirstFrame(p);
+    await p.waitForFunction((d) => navigator.serviceWorker.controller &&
+                            navigator.serviceWorker.controller.scriptURL.endsWith("/" + d + "/sw.js"),
+                            { timeout: 30000, polling: 100 }, dir).catch(() => {});
+    const cdp = await p.createCDPSession();
+    copies[dir] = (await cdp.send("Page.getAppId").catch((e) => ({ appId: String(e) }))).appId;
+    noErrors(p, dir);
+    await p.close();
+  }
+  check(copies.game === url("game/") && copies.game2 === url("game2/"),
+        "each copy's manifest names it by its own path: " + JSON.stringify(copies));
+
   // --- a new build: played at the next visit, its files alone ------------------------------
   console.log("a new build");
   page = await open(ctx);
@@ -418,22 +467,26 @@ try {
     const p = path.join(served, f);
     fs.writeFileSync(p, fs.readFileSync(p, "utf8").split(oldBuild).join(newBuild));
   }
+  keepOldTimes(served);
   await page.reload();
   await waitFirstFrame(page);
+  const mine = "ringmerge " + url("") + " ";
   let swap = null;
   for (let i = 0; i < 100; ++i) {
     swap = await page.evaluate(async () => ({
-      caches: (await caches.keys()).filter((k) => k.startsWith("ringmerge-")),
+      caches: (await caches.keys()).filter((k) => k.startsWith("ringmerge")),
       loaded: performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname)
-        .filter((p) => /\/b-[^/]+\//.test(p)),
+        .filter((p) => /^\/b-[^/]+\//.test(p)),
     }));
-    if (swap.caches.length === 1 && swap.caches[0] === "ringmerge-" + newBuild) break;
+    if (swap.caches.filter((k) => k.startsWith(mine)).join() === mine + newBuild) break;
     await sleep(200);
   }
-  check(swap.caches.length === 1 && swap.caches[0] === "ringmerge-" + newBuild,
+  check(swap.caches.filter((k) => k.startsWith(mine)).join() === mine + newBuild,
         "the next visit caches the new build in place of the old: " + swap.caches.join(", "));
   check(swap.loaded.length >= 3 && swap.loaded.every((p) => p.startsWith("/" + newBuild + "/")),
         "and loads only the new build's files: " + swap.loaded.join(", "));
+  check(["game/", "game2/"].every((d) => swap.caches.some((k) => k.startsWith("ringmerge " + url(d) + " "))),
+        "the two other copies keep their caches: " + swap.caches.join(", "));
   noErrors(page, "new build");
 
   // --- offline: the server is gone, the page still opens from its cache -------------------
@@ -444,6 +497,13 @@ try {
   await sleep(2500);
   await checkMenu(page, "offline-menu.png", "offline");
   noErrors(page, "offline");
+  for (const dir of ["game", "game2"]) {
+    const p = await open(ctx);
+    const shown = await p.goto(url(dir + "/?nointro=1")).then(() => waitFirstFrame(p, 20000))
+      .then(() => true, () => false);
+    check(shown, `offline: the copy in /${dir}/ opens from its own cache`);
+    await p.close();
+  }
 } catch (e) {
   fail("the checks stopped: " + (e.stack || e));
 } finally {
