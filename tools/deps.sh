@@ -24,7 +24,7 @@ SUDO=
 if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
         echo "deps: these packages are missing and installing them needs root (there is no sudo):" >&2
-        echo "  $missing" >&2
+        echo " $missing" >&2
         echo "As root, run:" >&2
         echo "  apt-get update && apt-get install --no-install-recommends$missing" >&2
         echo "then run this command again." >&2

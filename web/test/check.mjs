@@ -387,20 +387,7 @@ try {
   }
   figure(`download: ${(raw / 1e6).toFixed(2)} MB, ${(gz / 1e6).toFixed(2)} MB gzip-compressed (goal <= 6 MB)`);
 
-  const firstFrame = async (q) => {
-    const times = [];
-    for (let i = 0; i < 3; ++i) {
-      const c = await browser.createBrowserContext();
-      const p = await open(c);
-      await p.goto(url(q));
-      times.push(await waitFirstFrame(p));
-      await c.close();
-    }
-    return median(times);
-  };
-  const game = await firstFrame("?nointro=1&nosw=1"), bare = await firstFrame("bare/");
-  figure(`first frame of the menu: ${game.toFixed(0)} ms from navigation; bare SDL2 page ` +
-         `${bare.toFixed(0)} ms; ${(game / bare).toFixed(2)}x (goal <= 1.5x)`);
+  // The first frame's figure is web/test/first-frame.mjs's, run by tools/web-test.sh.
 
   // A watched bot round: frame rate while the board is full and merges cascade.
   const fpsCtx = await browser.createBrowserContext();
