@@ -152,6 +152,7 @@ else
     echo "web: libraries from $prefix" >&2
 fi
 touch "$prefix"
+rm -rf "$work/deps"  # where earlier versions of this script kept them
 # Sets no other toolchain has used for a month go.
 find "$cache" -mindepth 1 -maxdepth 1 -name '[0-9a-f]*' -mtime +30 ! -name "$key" \
     -exec rm -rf {} + 2>/dev/null || true

@@ -432,7 +432,7 @@ try {
     await p.goto(url(dir + "/?nointro=1"));
     await waitFirstFrame(p);
     await p.waitForFunction((d) => navigator.serviceWorker.controller &&
-                            navigator.serviceWorker.controller.scriptURL.endsWith("/" + d + "/sw.js"),
+                            navigator.serviceWorker.controller.scriptURL.includes("/" + d + "/sw.js"),
                             { timeout: 30000, polling: 100 }, dir).catch(() => {});
     const cdp = await p.createCDPSession();
     copies[dir] = (await cdp.send("Page.getAppId").catch((e) => ({ appId: String(e) }))).appId;

@@ -25,25 +25,28 @@ if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
 const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM, headless: true,
                                          userDataDir: profile, args });
 async function firstFrame(q) {
-  const times = [];
-  for (let i = 0; i < Number(runs); ++i) {
-    const c = await browser.createBrowserContext();
-    const p = await c.newPage();
-    await p.setViewport({ width: 540, height: 960, deviceScaleFactor: 1 });
-    await p.goto(`http://127.0.0.1:${port}/${q}`);
-    await p.waitForFunction(() => window.ringmerge && window.ringmerge.firstFrame !== null,
-                            { timeout: 60000, polling: 20 });
-    times.push(await p.evaluate(() => window.ringmerge.firstFrame));
-    await c.close();
-  }
-  return median(times);
+  const c = await browser.createBrowserContext();
+  const p = await c.newPage();
+  await p.setViewport({ width: 540, height: 960, deviceScaleFactor: 1 });
+  await p.goto(`http://127.0.0.1:${port}/${q}`);
+  await p.waitForFunction(() => window.ringmerge && window.ringmerge.firstFrame !== null,
+                          { timeout: 60000, polling: 20 });
+  const t = await p.evaluate(() => window.ringmerge.firstFrame);
+  await c.close();
+  return t;
 }
 try {
-  const bare = await firstFrame("bare/"), game = await firstFrame("?nointro=1&nosw=1");
-  const intro = await firstFrame("?nosw=1");
-  console.log(`  figure first frame of the menu: ${game.toFixed(0)} ms from navigation; bare SDL2 page ` +
-              `${bare.toFixed(0)} ms; ${(game / bare).toFixed(2)}x (goal <= 1.5x); with the intro ` +
-              `${intro.toFixed(0)} ms (median of ${runs})`);
+  // In turns, so that a busy machine weighs on each page alike.
+  const bare = [], game = [], intro = [];
+  for (let i = 0; i < Number(runs); ++i) {
+    bare.push(await firstFrame("bare/"));
+    game.push(await firstFrame("?nointro=1&nosw=1"));
+    intro.push(await firstFrame("?nosw=1"));
+  }
+  const b = median(bare), g = median(game);
+  console.log(`  figure first frame of the menu: ${g.toFixed(0)} ms from navigation; bare SDL2 page ` +
+              `${b.toFixed(0)} ms; ${(g / b).toFixed(2)}x (goal <= 1.5x); with the intro ` +
+              `${median(intro).toFixed(0)} ms (median of ${runs})`);
 } finally {
   await browser.close();
   server.kill("SIGTERM");
