@@ -33,10 +33,19 @@ function keepOldTimes(p) {
   fs.utimesSync(p, OLD, OLD);
   if (fs.statSync(p).isDirectory()) for (const f of fs.readdirSync(p)) keepOldTimes(path.join(p, f));
 }
-function copyPage(to) {
+// A copy of the page; with a suffix, as another build (its build folder renamed).
+function copyPage(to, suffix = "") {
   fs.mkdirSync(to, { recursive: true });
   for (const f of fs.readdirSync(pageDir))
     if (!f.startsWith(".")) fs.cpSync(path.join(pageDir, f), path.join(to, f), { recursive: true });
+  if (suffix) {
+    const build = fs.readdirSync(to).find((f) => f.startsWith("b-"));
+    fs.renameSync(path.join(to, build), path.join(to, build + suffix));
+    for (const f of ["index.html", "sw.js"]) {
+      const p = path.join(to, f);
+      fs.writeFileSync(p, fs.readFileSync(p, "utf8").split(build).join(build + suffix));
+    }
+  }
   keepOldTimes(to);
 }
 copyPage(served);
@@ -426,8 +435,9 @@ try {
   // --- two copies on one host: each keeps its own offline copy and its own identity -------
   console.log("two copies on one host");
   const copies = {};
+  // Another build in each, as when one copy is updated before the other.
   for (const dir of ["game", "game2"]) {
-    copyPage(path.join(served, dir));
+    copyPage(path.join(served, dir), dir === "game2" ? "g" : "");
     const p = await open(ctx);
     await p.goto(url(dir + "/?nointro=1"));
     await waitFirstFrame(p);
