@@ -13,6 +13,9 @@
 # screens: the longest frame and the frame rate.
 # Usage: bench/startup.sh [runs]    (default 15 of each, after one warm-up)
 set -e
+case "$1" in
+    -h | --help) echo "usage: bench/startup.sh [runs]    (default 15 of each)"; exit 0 ;;
+esac
 cd "$(dirname "$0")/.."
 runs=${1:-15}
 case $runs in '' | *[!0-9]* | 0) echo "usage: bench/startup.sh [runs]" >&2; exit 2 ;; esac

@@ -7,6 +7,11 @@
 # did it is left in build-fuzz/<reader>-artifacts/.
 set -euo pipefail
 
+if [[ ${1:-} == -h || ${1:-} == --help ]]; then
+    echo "usage: tools/fuzz.sh [seconds per reader] [reader ...]    (default: 60, all of them)"
+    exit 0
+fi
+
 seconds=${1:-60}
 shift || true
 readers=("$@")

@@ -3,6 +3,9 @@
 # each time round.json is either absent or a readable kept round, that the next start
 # continues it, and that nothing half-written is left. Usage: tools/kill-round-check.sh [game]
 set -e
+case "$1" in
+    -h | --help) echo "usage: tools/kill-round-check.sh [game]    (default build-test/ringmerge)"; exit 0 ;;
+esac
 game=${1:-build-test/ringmerge}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

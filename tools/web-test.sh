@@ -6,12 +6,33 @@
 # The browser: $RINGMERGE_CHROMIUM, else chromium (or chromium-browser) on PATH.
 # Screenshots go to build-web/.build/shots.
 set -e
+only_first_frame=
+case "$1" in
+    -h | --help)
+        echo "usage: tools/web-test.sh [--first-frame]"
+        echo "Builds with tools/web.sh, then checks the page; --first-frame only measures its first frame."
+        exit 0 ;;
+    --first-frame) only_first_frame=1 ;;
+    "") ;;
+    *) echo "usage: tools/web-test.sh [--first-frame]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 root=$(pwd)
-SUDO=
-if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
-
 tools/web.sh --no-serve
+
+# The build is named by what the page loads: linking the same sources again is the same build,
+# so returning players download nothing new.
+if [ -z "$only_first_frame" ]; then
+    before=$(cat build-web/build.txt)
+    rm -f build-web/.build/game/ringmerge.js
+    NODE_PATH=/usr/share/nodejs cmake --build build-web/.build/game --target web_page >/dev/null
+    after=$(cat build-web/build.txt)
+    if [ "$before" != "$after" ]; then
+        echo "web: linking the same sources again changed the build from $before to $after" >&2
+        exit 1
+    fi
+    echo "web: a relink of the same sources keeps build $after"
+fi
 
 # The browser and the DevTools client (puppeteer-core from npm, pointed at that browser).
 chromium=${RINGMERGE_CHROMIUM:-}
@@ -19,16 +40,24 @@ if [ -z "$chromium" ]; then
     chromium=$(command -v chromium || command -v chromium-browser || true)
 fi
 if [ -z "$chromium" ]; then
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends chromium
+    tools/deps.sh --only chromium
     chromium=$(command -v chromium)
 fi
 node_dir="$root/build-web/.build/node"
 if [ ! -f "$node_dir/node_modules/puppeteer-core/package.json" ]; then
-    command -v npm >/dev/null || {
-        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends npm
-    }
+    command -v npm >/dev/null || tools/deps.sh --only npm
     mkdir -p "$node_dir"
     (cd "$node_dir" && npm install --no-audit --no-fund --loglevel=error puppeteer-core@24)
+fi
+
+# The first frame against a bare SDL2 page built the same way, median of 7 fresh visits.
+first_frame() {
+    CHROMIUM="$chromium" PUPPETEER="$node_dir/node_modules/puppeteer-core" \
+        SERVE="$root/tools/web-serve.py" node web/test/first-frame.mjs "$root/build-web" 7
+}
+if [ -n "$only_first_frame" ]; then
+    first_frame
+    exit 0
 fi
 
 # The desktop game of this tree, for the line-for-line comparison.
@@ -48,3 +77,4 @@ echo "web: checking the page in $("$chromium" --version 2>/dev/null | head -1)"
 CHROMIUM="$chromium" PUPPETEER="$node_dir/node_modules/puppeteer-core" \
     SERVE="$root/tools/web-serve.py" DESKTOP="$desk/ringmerge" \
     node web/test/check.mjs "$root/build-web" "$lines" "$root/build-web/.build/shots"
+first_frame

@@ -1,5 +1,13 @@
 # Puts the page together in OUT: the build's files go into a folder named after their
 # contents, so a page and the files it loads always come from one build.
+
+# The data packager writes a random id into the script at every link; an id made from the
+# data itself takes its place, so a relink of the same sources is the same build.
+file(SHA256 ${OUT}/ringmerge.data hd)
+string(REGEX REPLACE "^(........)(....)(....)(....)(............).*" "\\1-\\2-\\3-\\4-\\5" uuid "${hd}")
+file(READ ${OUT}/ringmerge.js js)
+string(REGEX REPLACE "\"package_uuid\":\"[0-9a-f-]+\"" "\"package_uuid\":\"${uuid}\"" js "${js}")
+file(WRITE ${OUT}/ringmerge.js "${js}")
 file(SHA256 ${OUT}/ringmerge.wasm h1)
 file(SHA256 ${OUT}/ringmerge.js h2)
 file(SHA256 ${OUT}/ringmerge.data h3)

@@ -25,15 +25,41 @@ function figure(what) { console.log("  figure " + what); }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // --- the server: started here, so the offline check can stop it --------------------------
-// It serves a copy of the page, so that a new build can be put in its place.
+// It serves a copy of the page, so that a new build can be put in its place, as a plain
+// host does: no cache headers, and files copied with their old times kept, so browsers
+// may keep anything from it for days.
 const served = fs.mkdtempSync(path.join(os.tmpdir(), "ringmerge-page-"));
-for (const f of fs.readdirSync(pageDir))
-  if (!f.startsWith(".")) fs.cpSync(path.join(pageDir, f), path.join(served, f), { recursive: true });
+const OLD = new Date("2026-06-01T00:00:00Z");
+function keepOldTimes(p) {
+  fs.utimesSync(p, OLD, OLD);
+  if (fs.statSync(p).isDirectory()) for (const f of fs.readdirSync(p)) keepOldTimes(path.join(p, f));
+}
+// A copy of the page; with a suffix, as another build (its build folder renamed).
+function copyPage(to, suffix = "") {
+  fs.mkdirSync(to, { recursive: true });
+  for (const f of fs.readdirSync(pageDir))
+    if (!f.startsWith(".")) fs.cpSync(path.join(pageDir, f), path.join(to, f), { recursive: true });
+  if (suffix) {
+    const build = fs.readdirSync(to).find((f) => f.startsWith("b-"));
+    fs.renameSync(path.join(to, build), path.join(to, build + suffix));
+    for (const f of ["index.html", "sw.js"]) {
+      const p = path.join(to, f);
+      fs.writeFileSync(p, fs.readFileSync(p, "utf8").split(build).join(build + suffix));
+    }
+  }
+  keepOldTimes(to);
+}
+copyPage(served);
+// Every request the server answers, "STATUS PATH" a line.
+const requests = path.join(served, ".requests");
+const downloads = (re) => fs.readFileSync(requests, "utf8").split("\n")
+  .filter((l) => l.startsWith("200 ") && re.test(l.slice(4)));
 let server = null, port = 0;
 async function startServer() {
   const ready = path.join(os.tmpdir(), "ringmerge-web-port-" + process.pid);
   fs.rmSync(ready, { force: true });
-  server = spawn("python3", [process.env.SERVE, served, String(port), "--ready-file", ready],
+  server = spawn("python3", [process.env.SERVE, served, String(port), "--ready-file", ready,
+                             "--plain", "--log", requests],
                  { stdio: "inherit" });
   for (let i = 0; i < 100 && !fs.existsSync(ready); ++i) await sleep(50);
   port = Number(fs.readFileSync(ready, "utf8"));
@@ -250,6 +276,19 @@ try {
   check(inst.name === "RingMerge" && inst.display === "standalone" && inst.orientation === "portrait" &&
         inst.start && inst.icons, "the manifest parses, with its icons: " + JSON.stringify(inst));
   check(inst.sw === "activated" && inst.controlled, "the service worker is active and controls the page");
+  // The offline copy takes what the page loaded; nothing is downloaded twice.
+  const twice = {};
+  for (const l of downloads(/\/(b-[^/]+\/ringmerge\.|icons\/)/)) twice[l] = (twice[l] || 0) + 1;
+  const again = Object.entries(twice).filter(([, n]) => n > 1);
+  check(Object.keys(twice).length >= 3 && again.length === 0,
+        "the first visit downloads the build and icons once: " +
+        (again.length ? JSON.stringify(again) : Object.keys(twice).join(", ")));
+  const squeezed = fs.readdirSync(path.join(served, "icons")).map((f) => {
+    const png = fs.readFileSync(path.join(served, "icons", f));
+    return [f, png.length, png.readUInt32BE(16) * png.readUInt32BE(20) * 4];
+  });
+  check(squeezed.length === 4 && squeezed.every(([, n, raw]) => n < raw / 4),
+        "the icons are compressed: " + squeezed.map(([f, n, raw]) => `${f} ${n} of ${raw} bytes`).join(", "));
   await page.close();
 
   // --- phone: touch and a phone's viewport ----------------------------------------------
@@ -402,20 +441,7 @@ try {
   }
   figure(`download: ${(raw / 1e6).toFixed(2)} MB, ${(gz / 1e6).toFixed(2)} MB gzip-compressed (goal <= 6 MB)`);
 
-  const firstFrame = async (q) => {
-    const times = [];
-    for (let i = 0; i < 3; ++i) {
-      const c = await browser.createBrowserContext();
-      const p = await open(c);
-      await p.goto(url(q));
-      times.push(await waitFirstFrame(p));
-      await c.close();
-    }
-    return median(times);
-  };
-  const game = await firstFrame("?nointro=1&nosw=1"), bare = await firstFrame("bare/");
-  figure(`first frame of the menu: ${game.toFixed(0)} ms from navigation; bare SDL2 page ` +
-         `${bare.toFixed(0)} ms; ${(game / bare).toFixed(2)}x (goal <= 1.5x)`);
+  // The first frame's figure is web/test/first-frame.mjs's, run by tools/web-test.sh.
 
   // A watched bot round: frame rate while the board is full and merges cascade.
   const fpsCtx = await browser.createBrowserContext();
@@ -451,6 +477,26 @@ try {
   noErrors(page, "watched round");
   await fpsCtx.close();
 
+  // --- two copies on one host: each keeps its own offline copy and its own identity -------
+  console.log("two copies on one host");
+  const copies = {};
+  // Another build in each, as when one copy is updated before the other.
+  for (const dir of ["game", "game2"]) {
+    copyPage(path.join(served, dir), dir === "game2" ? "g" : "");
+    const p = await open(ctx);
+    await p.goto(url(dir + "/?nointro=1"));
+    await waitFirstFrame(p);
+    await p.waitForFunction((d) => navigator.serviceWorker.controller &&
+                            navigator.serviceWorker.controller.scriptURL.includes("/" + d + "/sw.js"),
+                            { timeout: 30000, polling: 100 }, dir).catch(() => {});
+    const cdp = await p.createCDPSession();
+    copies[dir] = (await cdp.send("Page.getAppId").catch((e) => ({ appId: String(e) }))).appId;
+    noErrors(p, dir);
+    await p.close();
+  }
+  check(copies.game === url("game/") && copies.game2 === url("game2/"),
+        "each copy's manifest names it by its own path: " + JSON.stringify(copies));
+
   // --- a new build: played at the next visit, its files alone ------------------------------
   console.log("a new build");
   page = await open(ctx);
@@ -463,22 +509,26 @@ try {
     const p = path.join(served, f);
     fs.writeFileSync(p, fs.readFileSync(p, "utf8").split(oldBuild).join(newBuild));
   }
+  keepOldTimes(served);
   await page.reload();
   await waitFirstFrame(page);
+  const mine = "ringmerge " + url("") + " ";
   let swap = null;
   for (let i = 0; i < 100; ++i) {
     swap = await page.evaluate(async () => ({
-      caches: (await caches.keys()).filter((k) => k.startsWith("ringmerge-")),
+      caches: (await caches.keys()).filter((k) => k.startsWith("ringmerge")),
       loaded: performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname)
-        .filter((p) => /\/b-[^/]+\//.test(p)),
+        .filter((p) => /^\/b-[^/]+\//.test(p)),
     }));
-    if (swap.caches.length === 1 && swap.caches[0] === "ringmerge-" + newBuild) break;
+    if (swap.caches.filter((k) => k.startsWith(mine)).join() === mine + newBuild) break;
     await sleep(200);
   }
-  check(swap.caches.length === 1 && swap.caches[0] === "ringmerge-" + newBuild,
+  check(swap.caches.filter((k) => k.startsWith(mine)).join() === mine + newBuild,
         "the next visit caches the new build in place of the old: " + swap.caches.join(", "));
   check(swap.loaded.length >= 3 && swap.loaded.every((p) => p.startsWith("/" + newBuild + "/")),
         "and loads only the new build's files: " + swap.loaded.join(", "));
+  check(["game/", "game2/"].every((d) => swap.caches.some((k) => k.startsWith("ringmerge " + url(d) + " "))),
+        "the two other copies keep their caches: " + swap.caches.join(", "));
   noErrors(page, "new build");
 
   // --- offline: the server is gone, the page still opens from its cache -------------------
@@ -489,6 +539,13 @@ try {
   await sleep(2500);
   await checkMenu(page, "offline-menu.png", "offline");
   noErrors(page, "offline");
+  for (const dir of ["game", "game2"]) {
+    const p = await open(ctx);
+    const shown = await p.goto(url(dir + "/?nointro=1")).then(() => waitFirstFrame(p, 20000))
+      .then(() => true, () => false);
+    check(shown, `offline: the copy in /${dir}/ opens from its own cache`);
+    await p.close();
+  }
 } catch (e) {
   fail("the checks stopped: " + (e.stack || e));
 } finally {
