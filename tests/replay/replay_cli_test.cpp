@@ -16,9 +16,9 @@ class ReplayCommands : public testutil::SettingsFixture {
     // The bot's rounds, their lines and their replays' texts.
     void PlayBotRounds() {
         replays = root + "/replays";
-        const auto r = testutil::RunProgram({"--headless", "--autoplay", "2", "--mode", "Mixed",
-                                             "--seed", "4", "--data-dir", dataDir,
-                                             "--save-replays", replays});
+        const auto r =
+            testutil::RunProgram({"--headless", "--autoplay", "2", "--mode", "Mixed", "--seed", "4",
+                                  "--data-dir", dataDir, "--save-replays", replays});
         ASSERT_EQ(r.status, 0) << r.err;
         std::istringstream in(r.out);
         for (std::string line; std::getline(in, line);)
