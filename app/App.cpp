@@ -247,6 +247,15 @@ int RunApp(int argc, char** argv) {
     } storeOff;
     std::unique_ptr<ReplayWatch> watcher;
     if (watch) watcher = std::make_unique<ReplayWatch>(engine, *watch);
+    // A replay chosen in the game (the leaderboard's play button) plays at once.
+    ReplayWatch::SetStarter([&engine, &watcher](const Replay& r) {
+        watcher.reset();
+        watcher = std::make_unique<ReplayWatch>(engine, r);
+        watcher->StartNow();
+    });
+    struct StarterOff {
+        ~StarterOff() { ReplayWatch::SetStarter(nullptr); }
+    } starterOff;
     PlayVideo::inBackground = kWorkers && o.screenshot.empty() && !o.headless;
     RegisterScenes(engine, ShowsIntro(o) && !watch ? DefaultIntroPath() : std::string());
     BuildAdNetworks(engine, DefaultConstantsPath(), o.seed);

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <map>
 
+#include "app/LeaderboardScreen.h"
 #include "app/ReplayWatch.h"
+#include "engine/Clipboard.h"
 #include "progress/KeptRoundSample.h"
 #include "replay/ReplayFixture.h"
 #include "replay/Verify.h"
@@ -60,6 +62,45 @@ TEST_F(Watching, AFinishedRoundIsKeptAndWatchingItChangesNothing) {
         ASSERT_TRUE(r) << name;
         EXPECT_EQ(*r, played);
     }
+    // A new best: COPY LINK puts the page's link to it on the clipboard, within the focus ring's
+    // reach.
+    eng::GameObject* copy = engine->Find("CopyLink");
+    ASSERT_NE(copy, nullptr);
+    for (int s = 0; s < 64 * 4; ++s) engine->Step(testutil::kStep);  // the screen has come in
+    const auto order = engine->FocusOrder();
+    EXPECT_NE(std::find(order.begin(), order.end(), copy), order.end());
+    std::string clipboard;
+    const auto oldSink = eng::Clipboard::SetSink([&](const std::string& t) {
+        clipboard = t;
+        return true;
+    });
+    copy->GetComponent<eng::Button>()->onClick.Invoke();
+    eng::Clipboard::SetSink(oldSink);
+    EXPECT_EQ(clipboard, "http://localhost:8000/#replay=" + EncodeReplayText(played));
+    std::string text, error;
+    ASSERT_TRUE(ReplayTextFrom(clipboard, text, error)) << error;
+    EXPECT_EQ(VerifyReplay(text).code, 0);
+    // The leaderboard's row of the best score plays it.
+    std::optional<Replay> chosen;
+    ReplayWatch::SetStarter([&](const Replay& r) { chosen = r; });
+    sdk::LeaderboardScreen board;
+    board.boards.push_back({"best",
+                            "BEST SCORE",
+                            {{"Ada", played.result.score + 50, "2026-12-24T12:00:00.000Z"},
+                             {"me", played.result.score, "2027-01-02T08:00:00.000Z"}}});
+    board.player = "me";
+    OpenLeaderboardScreen(*engine, board);
+    engine->Step(testutil::kStep);
+    // Only the player's own row has one.
+    EXPECT_EQ(engine->Find("Row0")->FindDescendant("PlayReplay"), nullptr);
+    eng::GameObject* playRow = engine->Find("Row1")->FindDescendant("PlayReplay");
+    ASSERT_NE(playRow, nullptr);
+    playRow->GetComponent<eng::Button>()->onClick.Invoke();
+    ReplayWatch::SetStarter(nullptr);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, played);
+    engine->Step(testutil::kStep);
+
     // And a round in play, as the player left it.
     RoundFile::Keep(testutil::SmallKeptRound(4, 6.5, 2, 8, 40, 3));
     RoundFile::Flush();
