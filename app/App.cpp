@@ -238,10 +238,10 @@ int RunApp(int argc, char** argv) {
         return rc;
     }
     PlayVideo::isPlay = false;  // a new app run
-    // A bot's rounds are not the player's: it keeps none unless asked to. Watching a replay
-    // changes nothing of the player's at all.
-    RoundFile::Enable(!watch && (o.autoplay == 0 || o.keepRounds));
-    ReplayStore::Enable(!watch && o.autoplay == 0);
+    // A bot's rounds are not the player's: it keeps none unless asked to. A replay being
+    // watched changes nothing of the player's at all; the rounds played after it are kept.
+    RoundFile::Enable(o.autoplay == 0 || o.keepRounds);
+    ReplayStore::Enable(o.autoplay == 0);
     struct StoreOff {
         ~StoreOff() { ReplayStore::Enable(false); }
     } storeOff;
