@@ -4,6 +4,9 @@
 # and an edited one caught; a round killed, continued from round.json and finished proves too.
 # Usage: tools/replay-check.sh [game]
 set -e
+case "$1" in
+    -h | --help) echo "usage: tools/replay-check.sh [game]    (default build-test/ringmerge)"; exit 0 ;;
+esac
 game=${1:-build-test/ringmerge}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

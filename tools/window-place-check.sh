@@ -5,7 +5,7 @@
 set -e
 case "$1" in
     -h | --help)
-        sed -n '2,4p' "$0" | sed 's/^# //'
+        echo "usage: tools/window-place-check.sh [game]   (default build-test/ringmerge)"
         exit 0
         ;;
 esac
