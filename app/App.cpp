@@ -44,6 +44,8 @@ namespace {
 constexpr double kHeadlessDt = 1.0 / 64;  // exact in binary, so game time sums exactly
 // Saves and the intro's opening go to worker threads where the platform has them.
 constexpr bool kWorkers = eng::kThreads;
+// game.log and game.log.1 together stay under 2 MiB.
+constexpr uint64_t kLogRotateBytes = 1 << 20;
 
 }  // namespace
 
@@ -89,6 +91,29 @@ int RunLoop(eng::Engine& e, const Options& o, Autoplay* bot) {
     return 0;
 }
 
+// The log is the game's record, kept in a file; the terminal gets only warnings. "-" keeps
+// every line on stderr. False only when a file the player named cannot be opened.
+bool OpenLog(const std::string& given) {
+    eng::Log::SetLinesOnStderr(given == "-");
+    if (given == "-") {
+        eng::Log::CloseFile();
+        return true;
+    }
+    if (!given.empty()) return eng::Log::OpenFile(given);
+    const std::string path = eng::Paths::DefaultLogFile();
+    if (path.empty()) {  // nowhere to keep it: stderr is the record
+        eng::Log::SetLinesOnStderr(true);
+        return true;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    // No reason to keep the player from playing: warnings still reach the terminal.
+    if (!eng::Log::OpenFile(path, kLogRotateBytes))
+        eng::Log::Warn("Cannot write the log file " + eng::Log::Quote(path, PATH_MAX) +
+                       "; only warnings are shown (--log - shows every line)");
+    return true;
+}
+
 }  // namespace
 
 int RunApp(int argc, char** argv) {
@@ -120,7 +145,7 @@ int RunApp(int argc, char** argv) {
     } roundsOff;
     // Only reads: not even the data folder or the log file is made.
     if (o.printSettings) return PrintSettings(std::cout, std::cerr);
-    if (!o.logFile.empty() && !eng::Log::OpenFile(o.logFile)) {
+    if (!OpenLog(o.logFile)) {
         std::cerr << "ringmerge: cannot open the log file " << eng::Log::Quote(o.logFile, PATH_MAX)
                   << "\n";
         return 2;
@@ -129,7 +154,7 @@ int RunApp(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::create_directories(eng::Paths::DataDir(), ec);
         if (ec)
-            eng::Log::Line("Cannot create the data folder " +
+            eng::Log::Warn("Cannot create the data folder " +
                            eng::Log::Quote(eng::Paths::DataDir(), PATH_MAX) + ": " + ec.message());
     }
     if (o.seed) eng::Random::Seed(*o.seed);

@@ -29,7 +29,8 @@ std::string Usage() {
            "  --version              print the version and exit\n"
            "  --data-dir DIR         where progress is kept (default $XDG_DATA_HOME/ringmerge)\n"
            "  --seed N               seed the random source (reproducible runs)\n"
-           "  --log FILE             also write the debug log to FILE\n"
+           "  --log FILE             write the debug log to FILE (default\n"
+           "                         $XDG_STATE_HOME/ringmerge/game.log); - for stderr\n"
            "  --headless             no window, no audio device; exact steps as fast as possible\n"
            "  --frames N             with --headless: stop after N frames\n"
            "  --window WxH           window size in pixels (default 540x960, or as last left)\n"
@@ -43,7 +44,8 @@ std::string Usage() {
            "  --mode MODE            with --autoplay: Classic (default), Infinity or Mixed\n"
            "  --keep-rounds          with --autoplay: keep the round in play in round.json and\n"
            "                         continue a kept round, as a player's run does\n"
-           "  --print-settings       print the settings record (and a kept round) as JSON and exit\n"
+           "  --print-settings       print the settings record (and a kept round) as JSON and "
+           "exit\n"
            "  --no-intro             open on the menu without the intro video\n";
 }
 

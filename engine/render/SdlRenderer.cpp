@@ -195,7 +195,7 @@ class SdlRenderer : public Renderer {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), r.w, r.h, 24, r.w * 3,
                                                             SDL_PIXELFORMAT_RGB24);
         bool ok = s && IMG_SavePNG(s, path.c_str()) == 0;
-        if (!ok) Log::Line("Screenshot: cannot write " + path + " (" + IMG_GetError() + ")");
+        if (!ok) Log::Warn("Screenshot: cannot write " + path + " (" + IMG_GetError() + ")");
         if (s) SDL_FreeSurface(s);
         return ok;
     }
@@ -299,7 +299,7 @@ class SdlRenderer : public Renderer {
         const bool was = IsFullscreen();
         if (on && !was) windowed_ = *Placement();  // to come back to, and to keep
         if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-            Log::Line(std::string("Renderer: cannot switch full screen (") + SDL_GetError() + ")");
+            Log::Warn(std::string("Renderer: cannot switch full screen (") + SDL_GetError() + ")");
             return;
         }
         // Back in a window: where it was, whatever the window manager makes of it.
@@ -326,7 +326,7 @@ class SdlRenderer : public Renderer {
             SDL_Texture* t = SDL_CreateTexture(renderer_, texFormat_, SDL_TEXTUREACCESS_STREAMING,
                                                bm.width, bm.height);
             if (!t) {
-                Log::Line("Renderer: cannot make picture " + Pictures::Name(id) + " (" +
+                Log::Warn("Renderer: cannot make picture " + Pictures::Name(id) + " (" +
                           SDL_GetError() + ")");
                 return;
             }
@@ -1168,7 +1168,7 @@ class SdlRenderer : public Renderer {
         SDL_Texture* t =
             SDL_CreateTexture(renderer_, texFormat_, SDL_TEXTUREACCESS_STATIC, bm.width, bm.height);
         if (!t) {
-            Log::Line("Renderer: cannot make picture " + Pictures::Name(id) + " (" +
+            Log::Warn("Renderer: cannot make picture " + Pictures::Name(id) + " (" +
                       SDL_GetError() + ")");
             return;
         }
@@ -1340,7 +1340,7 @@ class SdlRenderer : public Renderer {
         if (fonts_.size() >= kMaxOpenFonts) CloseFonts();
         TTF_Font* f = TTF_OpenFont(fontFile_[bold].c_str(), px);
         if (!f) {
-            Log::Line("Renderer: cannot open " + fontFile_[bold] + " (" + TTF_GetError() + ")");
+            Log::Warn("Renderer: cannot open " + fontFile_[bold] + " (" + TTF_GetError() + ")");
             return nullptr;
         }
         if (bold && fakeBold_) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
@@ -1389,7 +1389,7 @@ class SdlRenderer : public Renderer {
                 SDL_SetTextureScaleMode(e.tex, SDL_ScaleModeLinear);
             } else {
                 // Cached empty, so a bad string costs one log line rather than one a frame.
-                Log::Line("Renderer: cannot draw text \"" + text + "\" (" + TTF_GetError() + ")");
+                Log::Warn("Renderer: cannot draw text \"" + text + "\" (" + TTF_GetError() + ")");
             }
         }
         textLru_.push_front(std::move(e));
