@@ -44,8 +44,7 @@ std::string Usage() {
            "  --mode MODE            with --autoplay: Classic (default), Infinity or Mixed\n"
            "  --keep-rounds          with --autoplay: keep the round in play in round.json and\n"
            "                         continue a kept round, as a player's run does\n"
-           "  --print-settings       print the settings record (and a kept round) as JSON and "
-           "exit\n"
+           "  --print-settings       print the settings record (and a kept round) as JSON and exit\n"
            "  --no-intro             open on the menu without the intro video\n";
 }
 
