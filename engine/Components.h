@@ -175,6 +175,9 @@ struct FocusRole {
     bool focusable = true;   // false: only the pointer presses it
     bool isDefault = false;  // where the ring starts on its screen or panel
     bool isCancel = false;   // what Esc and gamepad B press
+    // Reachable beside a screen's own buttons, but no screen of buttons by itself: where
+    // nothing else takes keys (a round), Space and Enter stay with the game.
+    bool extra = false;
 };
 
 class Button : public Component {

@@ -340,6 +340,7 @@ void Engine::ProcessInput() {
     events.insert(events.end(), input_.begin(), input_.end());
     input_.clear();
     ReleaseKeyPress();
+    DropGoneFocus();
     if (events.empty()) return;
 
     auto worldTargetAt = [&](Vec3 wp, bool keyFire) -> WorldPointerTarget* {
@@ -433,7 +434,7 @@ void Engine::ProcessInput() {
                 // A screen with buttons to focus takes the key; the round has none, so there
                 // it fires as it always did.
                 if (WorldPointerTarget* t = modalUp ? nullptr : worldTargetAt({}, true);
-                    !HandleFocusFire(t != nullptr) && t) {
+                    !HandleFocusFire() && t) {
                     const Vec3 at = t->gameObject().position();
                     t->onPointerDown.Invoke(at);
                     t->onTap.Invoke(at);
