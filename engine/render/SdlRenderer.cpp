@@ -10,6 +10,7 @@
 #include <future>
 #include <list>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include "engine/render/Font.h"
 #include "engine/render/Picture.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ServerWindow.h"
 
 namespace eng {
 namespace {
@@ -151,6 +153,7 @@ class SdlRenderer : public Renderer {
     Vec2 CanvasSize() const override { return canvas_; }
 
     void Render(const std::vector<DrawCmd>& cmds, Color clear) override {
+        if (!FullscreenSettled()) return;
         // A frame like the last one on a window that kept its pixels: nothing to do.
         if (hasFrame_ && !stale_ && clear == lastClear_ && drawnRevision_ == Pictures::Revision() &&
             cmds == lastFrame_)
@@ -308,6 +311,7 @@ class SdlRenderer : public Renderer {
             if (windowed_.x && windowed_.y)
                 SDL_SetWindowPosition(window_, *windowed_.x, *windowed_.y);
         }
+        if (on != was) settleFrames_ = kSettleFrames;
     }
 
     // Streaming textures, replaced in place frame after frame.
@@ -575,6 +579,31 @@ class SdlRenderer : public Renderer {
             videoInit_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         }
         if (!videoInit_) throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
+    }
+
+    // After a switch to or from full screen, frames wait (the last one stays up) until the
+    // window really has the size SDL lays out for. Never granted, the window stays a window
+    // and the game is laid out for it, not for the screen it was refused.
+    bool FullscreenSettled() {
+        if (settleFrames_ == 0) return true;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        const auto real = ServerWindowSize(window_);
+        if (!real || (real->first == w && real->second == h)) {
+            settleFrames_ = 0;
+            stale_ = true;
+            return true;
+        }
+        if (--settleFrames_ > 0) return false;
+        if (IsFullscreen()) {
+            SDL_SetWindowFullscreen(window_, 0);
+            SDL_SetWindowSize(window_, real->first, real->second);
+            Log::Warn(
+                "Renderer: the desktop did not make the window full screen; it stays a "
+                "window");
+        }
+        stale_ = true;
+        return true;
     }
 
     void UpdateLayout() {
@@ -1544,6 +1573,10 @@ class SdlRenderer : public Renderer {
         SDL_Texture* tex = nullptr;
     } overClear_;
     bool stale_ = false;  // the window needs the frame drawn again
+    // Frames left to wait for a full-screen switch to show in the window's real size (about
+    // half a second).
+    static constexpr int kSettleFrames = 30;
+    int settleFrames_ = 0;
     uint64_t drawnRevision_ = 0;
     bool visible_ = true, focused_ = true;
     std::vector<InputEvent> heldEvents_;  // from a wait while hidden
