@@ -41,6 +41,8 @@ class Label : public WorldDrawable {
     float size = 0.5f;  // world units, or canvas px for widgets
     TextAlign align = TextAlign::Center;
     bool bold = false;
+    // On a widget: a text wider than the widget is drawn smaller to fit it, never past it.
+    bool fitWidth = false;
 };
 
 class LineRenderer : public WorldDrawable {

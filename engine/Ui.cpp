@@ -305,6 +305,7 @@ const std::vector<DrawCmd>& Engine::CollectDrawCommands() {
             t.scale = {sc.x, sc.y};
             t.bold = l->bold;
             t.clip = clip;
+            if (l->fitWidth) t.maxWidth = std::fabs(size.x);
             out.push_back(std::move(t));
         }
     }

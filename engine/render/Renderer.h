@@ -50,6 +50,7 @@ struct TextCmd {
     Vec2 scale{1, 1};
     bool bold = false;
     std::optional<ClipRect> clip;
+    float maxWidth = 0;  // canvas px: a wider text is drawn smaller, to this width; 0: any
     friend bool operator==(const TextCmd&, const TextCmd&) = default;
 };
 

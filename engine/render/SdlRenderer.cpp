@@ -1440,7 +1440,10 @@ class SdlRenderer : public Renderer {
         const int px = std::min(int(std::lround(devPx)), kMaxFontPx);
         const TextEntry* e = TextTexture(t.text, px, t.bold, t.align);
         if (!e || !e->tex) return;
-        const float k = devPx / float(px);
+        float k = devPx / float(px);
+        if (const float room = t.maxWidth * layout_.scale;
+            t.maxWidth > 0 && e->w * std::abs(t.scale.x) * k > room)
+            k *= room / (e->w * std::abs(t.scale.x) * k);
         const float sx = std::abs(t.scale.x) * k, sy = std::abs(t.scale.y) * k;
         float dw = e->w * sx, dh = e->h * sy;
         const SDL_FPoint a = ToDevice(t.pos);
