@@ -385,7 +385,8 @@ void Engine::ProcessInput() {
         }
         switch (ev.type) {
             case InputEvent::Type::PointerDown: {
-                inputDevice_ = InputDevice::Pointer;
+                inputDevice_ =
+                    ev.device == InputDevice::Touch ? InputDevice::Touch : InputDevice::Pointer;
                 focus_.shown = false;
                 if (GameObject* prev = press_.widget.Get())
                     if (auto* b = prev->GetComponent<Button>()) b->pressed = false;

@@ -229,7 +229,11 @@ class SdlRenderer : public Renderer {
                     // A press on the bars is outside the game.
                     if (!WindowToCanvas(ev.button.x, ev.button.y, p)) break;
                     pressed_ = true;
-                    out.push_back({InputEvent::Type::PointerDown, p});
+                    InputEvent down{InputEvent::Type::PointerDown, p};
+                    // SDL makes a finger's press a mouse's too; the help tells them apart.
+                    down.device = ev.button.which == SDL_TOUCH_MOUSEID ? InputDevice::Touch
+                                                                       : InputDevice::Pointer;
+                    out.push_back(down);
                     break;
                 }
                 case SDL_MOUSEBUTTONUP: {

@@ -427,10 +427,14 @@ TEST_F(ScreenKeys, TheSettingsPanelListsTheControlsOfTheInputInUse) {
     eng::InputEvent pad{Type::Navigate, {}};
     pad.nav = eng::InputEvent::Nav::Next;
     pad.device = eng::InputDevice::Gamepad;
+    eng::InputEvent finger{Type::PointerDown, {10, 10}};  // on nothing that takes it
+    finger.device = eng::InputDevice::Touch;
     const Case cases[] = {
         {{Type::KeyPause, {}}, "KEYBOARD", "Space, Enter"},
         {pad, "GAMEPAD", "A"},
         {{Type::PointerMove, {10, 10}}, "MOUSE", "Click the board"},
+        {finger, "TOUCH", "Tap the board"},
+        {{Type::PointerDown, {10, 10}}, "MOUSE", "Click the board"},
     };
     for (const Case& c : cases) {
         engine->PushInput(c.ev);

@@ -190,6 +190,12 @@ try {
   check((await soundState()) === "running", `sound runs after the first click (before it: ${before})`);
   await fireUntilShot(page, () => page.keyboard.press("Space"), "Space fires an orb");
   await look(page, "desktop-round.png", []);
+  // A click on the bars beside the game leaves the keyboard with the game.
+  await page.setViewport({ width: W + 200, height: H, deviceScaleFactor: 1 });
+  await page.mouse.click(20, H / 2);
+  check(await page.evaluate(() => document.activeElement === document.getElementById("canvas")),
+        "a click on the bars leaves the keyboard with the game");
+  await page.setViewport({ width: W, height: H, deviceScaleFactor: 1 });
 
   // The tab is hidden (phone locked, other tab): the round pauses.
   await page.evaluate(() => {
@@ -269,6 +275,7 @@ try {
         JSON.stringify(scroll));
   await page.touchscreen.tap(...(await at(page, CLASSIC)));
   await waitState(page, (s) => s.scene === "GameScene", 10000, "a tap on CLASSIC starts a round");
+  check((await state(page)).input === "touch", "a tap counts as touch, so the help shows touch's controls");
   const board = await at(page, BOARD);
   await fireUntilShot(page, () => page.touchscreen.tap(...board), "a tap on the board fires an orb");
   await look(page, "phone-round.png", []);
