@@ -1,6 +1,7 @@
 // Keyboard and gamepad focus: a ring over the button that Enter, Space or gamepad A presses.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/Components.h"
 #include "engine/Engine.h"
@@ -18,8 +19,8 @@ constexpr size_t kRemembered = 8;
 // How far aside of the pressed direction a button may lie and still be "that way": the gap
 // between the two boxes aside at most this times the gap along (45 degrees).
 constexpr float kCone = 1;
-// A step aside costs more than a step along, so the button straight that way wins over a
-// nearer one off to the side.
+// What a step aside (this button's centre line to the other's box) counts against a step
+// along: as much, so a button straight that way wins over an equally near one off to the side.
 constexpr float kAsideWeight = 1;
 constexpr double kKeyPressSeconds = 0.1;
 
