@@ -49,6 +49,8 @@ namespace {
 constexpr double kHeadlessDt = 1.0 / 64;  // exact in binary, so game time sums exactly
 // Saves and the intro's opening go to worker threads where the platform has them.
 constexpr bool kWorkers = eng::kThreads;
+// game.log and game.log.1 together stay under 2 MiB.
+constexpr uint64_t kLogRotateBytes = 1 << 20;
 
 }  // namespace
 
@@ -108,7 +110,7 @@ bool OwnDataFolder(const Options& o, std::unique_ptr<eng::FolderLock>* lock) {
             return true;
         case eng::FolderLock::Outcome::Unavailable:
             // A read-only folder still plays, as it did: its saves fail and say so.
-            eng::Log::Line("Data folder " + eng::Log::Quote(dir, PATH_MAX) + " cannot be locked (" +
+            eng::Log::Warn("Data folder " + eng::Log::Quote(dir, PATH_MAX) + " cannot be locked (" +
                            taken.error + "); playing on without the lock");
             return true;
         case eng::FolderLock::Outcome::HeldByOther:
@@ -125,6 +127,29 @@ bool OwnDataFolder(const Options& o, std::unique_ptr<eng::FolderLock>* lock) {
                               "\n\nClose that copy first, or start this one with --data-dir and "
                               "another folder.");
     return false;
+}
+
+// The log is the game's record, kept in a file; the terminal gets only warnings. "-" keeps
+// every line on stderr. False only when a file the player named cannot be opened.
+bool OpenLog(const std::string& given) {
+    eng::Log::SetLinesOnStderr(given == "-");
+    if (given == "-") {
+        eng::Log::CloseFile();
+        return true;
+    }
+    if (!given.empty()) return eng::Log::OpenFile(given);
+    const std::string path = eng::Paths::DefaultLogFile();
+    if (path.empty()) {  // nowhere to keep it: stderr is the record
+        eng::Log::SetLinesOnStderr(true);
+        return true;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    // No reason to keep the player from playing: warnings still reach the terminal.
+    if (!eng::Log::OpenFile(path, kLogRotateBytes))
+        eng::Log::Warn("Cannot write the log file " + eng::Log::Quote(path, PATH_MAX) +
+                       "; only warnings are shown (--log - shows every line)");
+    return true;
 }
 
 }  // namespace
@@ -170,7 +195,7 @@ int RunApp(int argc, char** argv) {
         if (o.headless) {
             // The proof: nothing of the player's is read or written, and stderr carries only
             // its verdict (the log file, if asked for, has the rest).
-            if (!o.logFile.empty() && !eng::Log::OpenFile(o.logFile)) {
+            if (!o.logFile.empty() && o.logFile != "-" && !eng::Log::OpenFile(o.logFile)) {
                 std::cerr << "ringmerge: cannot open the log file "
                           << eng::Log::Quote(o.logFile, PATH_MAX) << "\n";
                 return 2;
@@ -193,12 +218,12 @@ int RunApp(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::create_directories(eng::Paths::DataDir(), ec);
         if (ec)
-            eng::Log::Line("Cannot create the data folder " +
+            eng::Log::Warn("Cannot create the data folder " +
                            eng::Log::Quote(eng::Paths::DataDir(), PATH_MAX) + ": " + ec.message());
     }
     // Before anything of this run is written, the log included.
     if (o.scenario.empty() && !OwnDataFolder(o, &folderLock)) return 1;
-    if (!o.logFile.empty() && !eng::Log::OpenFile(o.logFile)) {
+    if (!OpenLog(o.logFile)) {
         std::cerr << "ringmerge: cannot open the log file " << eng::Log::Quote(o.logFile, PATH_MAX)
                   << "\n";
         return 2;

@@ -62,7 +62,7 @@ sdk::HouseAdsConfig LoadAdsSettings(const std::string& constantsPath) {
     const auto bytes = eng::files::ReadFile(path, &error, 1u << 20);
     if (!bytes ||
         !sdk::ParseHouseAdsConfig(std::string(bytes->begin(), bytes->end()), idFor, config, &error))
-        eng::Log::Line("Ad settings " + eng::Log::Quote(path) + ": " + error +
+        eng::Log::Warn("Ad settings " + eng::Log::Quote(path) + ": " + error +
                        "; the ad networks use their defaults");
     // The placement that pays the double-XP reward is a rewarded one: it plays to its end.
     config.Unit(Constants::Vungle_Reward_ID()).rewarded = true;
@@ -87,7 +87,7 @@ void BuildAppObjects(eng::Engine& e, const std::vector<eng::Sprite>& orbSprites,
     if (!Constants::Loaded()) {
         std::string error;
         // The app checks this at start-up; here a failure only leaves the services unset.
-        if (!Constants::Load(constantsPath, &error)) eng::Log::Line(error);
+        if (!Constants::Load(constantsPath, &error)) eng::Log::Warn(error);
     }
 
     eng::Engine::BuildScope scope(e);

@@ -168,6 +168,7 @@ GameOver* BuildGameOverScene(Engine& e) {
 
     Button* menu =
         ui::IconButton(e, root, "Menu", {250, 440}, 170, IconShape::Home, ui::colour::kNeutral);
+    menu->focus.isCancel = true;  // Esc leaves for the menu, as the home button does
     Button* again =
         ui::IconButton(e, root, "Restart", {540, 440}, 230, IconShape::Restart, ui::colour::kGood);
     again->focus.isDefault = true;

@@ -151,10 +151,12 @@ Button* BuildContinueButton(Engine& e, GameObject* root, const KeptRound& kept) 
     const std::string digits = std::to_string(top);
     ui::Text(e, orb, "Number", {}, {128, 128},
              std::min(56.f, 128 * 0.72f / (0.6f * float(digits.size()))), digits);
-    ui::Text(e, o, "Round", {50, -44}, {420, 50}, ui::type::kSmall,
+    // Right of the orb, whatever the score's length: a long one is drawn smaller.
+    ui::Text(e, o, "Round", {50, -44}, {400, 50}, ui::type::kSmall,
              std::string(kept.infinity ? "INFINITY" : "CLASSIC") + "  \u00b7  SCORE " +
                  std::to_string(kept.score),
-             Color{1, 1, 1, 0.85f});
+             Color{1, 1, 1, 0.85f})
+        ->fitWidth = true;
     return b;
 }
 

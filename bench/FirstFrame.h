@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-// The line both the game and the bare program write to stderr right after their first
-// SDL_RenderPresent.
+// The line both the game (with --log -) and the bare program write to stderr right after their
+// first SDL_RenderPresent.
 inline constexpr const char* kFirstFrameMarker = "First frame presented";
 
 // Starts argv[0] with argv (searched on PATH), waits for the marker on its stderr, then asks it

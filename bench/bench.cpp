@@ -124,7 +124,7 @@ static void BenchStartup() {
     if (offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::vector<double> runs;
     for (int i = 0; i < 6; ++i) {
-        auto ms = MsToFirstFrame({game.string(), "--data-dir", dataDir});
+        auto ms = MsToFirstFrame({game.string(), "--data-dir", dataDir, "--log", "-"});
         if (!ms) break;
         if (i > 0) runs.push_back(*ms);  // the first one warms the file cache
     }

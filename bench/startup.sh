@@ -51,8 +51,8 @@ median() {
 once() {  # once bare|intro|nointro: one start-up, "ms peak-MiB" on stdout
     case $1 in
         bare) set -- "$bin/ringmerge_bare" ;;
-        intro) set -- "$bin/ringmerge" --data-dir "$tmp/data" ;;
-        nointro) set -- "$bin/ringmerge" --data-dir "$tmp/data" --no-intro ;;
+        intro) set -- "$bin/ringmerge" --data-dir "$tmp/data" --log - ;;
+        nointro) set -- "$bin/ringmerge" --data-dir "$tmp/data" --no-intro --log - ;;
     esac
     "$bin/ringmerge_bench" --first-frame "$@"
 }

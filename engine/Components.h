@@ -41,6 +41,8 @@ class Label : public WorldDrawable {
     float size = 0.5f;  // world units, or canvas px for widgets
     TextAlign align = TextAlign::Center;
     bool bold = false;
+    // On a widget: a text wider than the widget is drawn smaller to fit it, never past it.
+    bool fitWidth = false;
 };
 
 class LineRenderer : public WorldDrawable {
@@ -175,6 +177,9 @@ struct FocusRole {
     bool focusable = true;   // false: only the pointer presses it
     bool isDefault = false;  // where the ring starts on its screen or panel
     bool isCancel = false;   // what Esc and gamepad B press
+    // Reachable beside a screen's own buttons, but no screen of buttons by itself: where
+    // nothing else takes keys (a round), Space and Enter stay with the game.
+    bool extra = false;
 };
 
 class Button : public Component {

@@ -257,7 +257,7 @@ void Engine::RegisterScene(const std::string& name, SceneBuilder builder) {
 
 void Engine::LoadScene(const std::string& name) {
     if (!scenes_.count(name)) {
-        Log::Line("Scene '" + name + "' is not registered");
+        Log::Warn("Scene '" + name + "' is not registered");
         return;
     }
     pendingScene_ = name;

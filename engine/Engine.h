@@ -251,13 +251,16 @@ class Engine {
     // panel on top, else the order's default.
     GameObject* SettleFocus(const std::vector<GameObject*>& order);
     void HandleNavigate(const InputEvent& ev);
-    // True when the key was used on the focus (to press, or to show the ring); false leaves
-    // it to the world, which takes it while the ring is hidden when worldWaits.
-    bool HandleFocusFire(bool worldWaits);
+    // True when the key pressed the focused button; false leaves it to the world (a round,
+    // which has no buttons to focus).
+    bool HandleFocusFire();
     bool HandleBack();
     void HandlePointerMove(Vec2 p);
     void NoteKey(InputDevice d);
     void ReleaseKeyPress();  // a button pressed by a key springs back after a moment
+    // Lets go of a focused button that can no longer be pressed at all (its panel closed),
+    // frame by frame, so that a panel opened again later does not find the ring still on it.
+    void DropGoneFocus();
     void DrawFocus(std::vector<DrawCmd>& out);
     struct FocusState {
         ObjectRef current;

@@ -1,6 +1,7 @@
 // Keyboard and gamepad focus: a ring over the button that Enter, Space or gamepad A presses.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/Components.h"
 #include "engine/Engine.h"
@@ -12,10 +13,15 @@ namespace eng {
 namespace {
 
 // A new screen or panel that turns up this long after the last key shows the ring at once;
-// later (a round ending, an ad popping up) it waits for a key, so that a key meant for what
-// was there before presses nothing new.
+// later it is hidden until a key is used, and that key already acts on it.
 constexpr double kKeyGrace = 1.0;
 constexpr size_t kRemembered = 8;
+// How far aside of the pressed direction a button may lie and still be "that way": the gap
+// between the two boxes aside at most this times the gap along (45 degrees).
+constexpr float kCone = 1;
+// What a step aside (this button's centre line to the other's box) counts against a step
+// along: as much, so a button straight that way wins over an equally near one off to the side.
+constexpr float kAsideWeight = 1;
 constexpr double kKeyPressSeconds = 0.1;
 
 struct Box {
@@ -72,6 +78,39 @@ void SortReadingOrder(std::vector<GameObject*>& v) {
 
 bool Contains(const std::vector<GameObject*>& v, const GameObject* o) {
     return o && std::find(v.begin(), v.end(), o) != v.end();
+}
+
+using Nav = InputEvent::Nav;
+
+// The nearest button that way, or null: its centre lies ahead of this one's, its box within
+// the cone, and it is nearest by the gap along plus the weighted step aside from this
+// button's centre line to its box. Sizes count, so a wide button just below is nearer than
+// a small one far below that happens to sit straight under the centre.
+GameObject* Nearest(const std::vector<GameObject*>& order, GameObject* cur, Nav nav) {
+    const bool vertical = nav == Nav::Up || nav == Nav::Down;
+    const float sign = nav == Nav::Up || nav == Nav::Right ? 1.f : -1.f;
+    const Box from = BoxOf(cur);
+    GameObject* best = nullptr;
+    std::pair<long, long> bestKey;
+    for (GameObject* o : order) {
+        if (o == cur) continue;
+        const Box to = BoxOf(o);
+        const Vec2 d = to.centre - from.centre;
+        const float along = sign * (vertical ? d.y : d.x);
+        const float aside = std::fabs(vertical ? d.x : d.y);
+        if (along < 1) continue;
+        const float halfAlong = vertical ? from.half.y + to.half.y : from.half.x + to.half.x;
+        const float halfAside = vertical ? from.half.x + to.half.x : from.half.y + to.half.y;
+        const float gapAlong = std::max(0.f, along - halfAlong);
+        const float gapAside = std::max(0.f, aside - halfAside);
+        if (gapAside > kCone * gapAlong) continue;
+        const float toBox = std::max(0.f, aside - (vertical ? to.half.x : to.half.y));
+        // Even: the one nearer the centre line, then the first in reading order.
+        const std::pair<long, long> key{std::lround(gapAlong + kAsideWeight * toBox),
+                                        std::lround(aside)};
+        if (!best || key < bestKey) best = o, bestKey = key;
+    }
+    return best;
 }
 
 // The outline of a rounded rectangle (a circle when the radius is half of a square), closed.
@@ -141,6 +180,9 @@ std::vector<GameObject*> Engine::FocusOrder() const {
         });
         if (!hidden) order.push_back(o);
     }
+    // What only joins a screen's own buttons (an ad's) does not make a screen of buttons.
+    if (std::all_of(order.begin(), order.end(), [](GameObject* o) { return RoleOf(o)->extra; }))
+        return {};
     SortReadingOrder(order);
     return order;
 }
@@ -149,7 +191,9 @@ GameObject* Engine::SettleFocus(const std::vector<GameObject*>& order) {
     GameObject* cur = focus_.current.Get();
     if (Contains(order, cur)) return cur;
     std::erase_if(focus_.remembered, [](ObjectRef r) { return !r.Get(); });
-    if (cur) {
+    // Kept to come back to only while a panel on top hides it; one whose own panel closed
+    // is forgotten, so that panel opens on its default again next time.
+    if (cur && CanPress(cur) && Contains(InputWidgets(), cur)) {
         focus_.remembered.push_back(cur->ref());
         if (focus_.remembered.size() > kRemembered)
             focus_.remembered.erase(focus_.remembered.begin());
@@ -191,6 +235,13 @@ void Engine::ReleaseKeyPress() {
     focus_.keyPressed = {};
 }
 
+void Engine::DropGoneFocus() {
+    GameObject* o = focus_.current.Get();
+    if (o &&
+        (!o->activeInHierarchy() || !CanPress(o) || o->GetComponent<Widget>()->BlockedFromInput()))
+        focus_.current = {};
+}
+
 void Engine::NoteKey(InputDevice d) {
     inputDevice_ = d;
     focus_.lastKey = time.unscaledTime;
@@ -199,15 +250,14 @@ void Engine::NoteKey(InputDevice d) {
 
 void Engine::HandleNavigate(const InputEvent& ev) {
     const std::vector<GameObject*> order = FocusOrder();
+    // The first key already moves, from where the ring appears.
     GameObject* cur = SettleFocus(order);
-    // The first key only shows where the ring is.
-    if (!cur || !focus_.shown) return;
+    if (!cur) return;
     const auto at = std::find(order.begin(), order.end(), cur) - order.begin();
     const long n = long(order.size());
-    using Nav = InputEvent::Nav;
     GameObject* next = nullptr;
     switch (ev.nav) {
-        case Nav::Next:
+        case Nav::Next:  // Tab goes round, as in any dialog
             next = order[size_t((at + 1) % n)];
             break;
         case Nav::Previous:
@@ -216,49 +266,24 @@ void Engine::HandleNavigate(const InputEvent& ev) {
         case Nav::Up:
         case Nav::Down:
         case Nav::Left:
-        case Nav::Right: {
-            // The nearest in that direction, a step aside counting double.
-            const Vec2 from = BoxOf(cur).centre;
-            float best = 0;
-            for (GameObject* o : order) {
-                if (o == cur) continue;
-                const Vec2 d = BoxOf(o).centre - from;
-                const float along = ev.nav == Nav::Up      ? d.y
-                                    : ev.nav == Nav::Down  ? -d.y
-                                    : ev.nav == Nav::Right ? d.x
-                                                           : -d.x;
-                const float aside = (ev.nav == Nav::Up || ev.nav == Nav::Down) ? d.x : d.y;
-                if (along < 1) continue;
-                const float score = along + 2 * std::fabs(aside);
-                if (!next || score < best) next = o, best = score;
-            }
-            // Nothing that way: on along the reading order, without wrapping round.
-            if (!next) {
-                const bool forward = ev.nav == Nav::Down || ev.nav == Nav::Right;
-                if (forward && at + 1 < n) next = order[size_t(at + 1)];
-                if (!forward && at > 0) next = order[size_t(at - 1)];
-            }
+        case Nav::Right:
+            next = Nearest(order, cur, ev.nav);  // nothing that way: the ring stays
             break;
-        }
         case Nav::None:
             break;
     }
     if (next) focus_.current = next->ref();
 }
 
-bool Engine::HandleFocusFire(bool worldWaits) {
+bool Engine::HandleFocusFire() {
     const std::vector<GameObject*> order = FocusOrder();
     GameObject* cur = SettleFocus(order);
     if (!cur) return false;
-    if (focus_.shown) {
-        Press(cur);
-        focus_.keyPressed = cur->ref();
-        focus_.releaseAt = time.unscaledTime + kKeyPressSeconds;
-        return true;
-    }
-    // With the ring hidden the key fires as it always did; where nothing fires, it shows
-    // the ring.
-    return !worldWaits;
+    // The first key presses the button the ring appears on.
+    Press(cur);
+    focus_.keyPressed = cur->ref();
+    focus_.releaseAt = time.unscaledTime + kKeyPressSeconds;
+    return true;
 }
 
 bool Engine::HandleBack() {

@@ -1,5 +1,8 @@
 #include "engine/Log.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +13,10 @@ namespace eng {
 namespace {
 std::mutex gMutex;
 FILE* gFile = nullptr;
+std::string gPath;
+uint64_t gRotateAt = 0, gWritten = 0;
 bool gQuiet = false;
+bool gAllOnStderr = true;
 Log::Sink gSink;
 
 // Length of the character at i when it may go into a log line as it is: printable ASCII
@@ -32,22 +38,48 @@ size_t PrintableUtf8(std::string_view s, size_t i) {
     return n;
 }
 
-}  // namespace
+// Called with gMutex held.
+void OpenLocked(bool rotateFirst) {
+    if (gFile) std::fclose(gFile);
+    gFile = nullptr;
+    struct stat st {};
+    if (rotateFirst ||
+        (gRotateAt > 0 && ::stat(gPath.c_str(), &st) == 0 && uint64_t(st.st_size) >= gRotateAt))
+        std::rename(gPath.c_str(), (gPath + ".1").c_str());
+    gFile = std::fopen(gPath.c_str(), "a");
+    gWritten = gFile && ::fstat(::fileno(gFile), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
 
-void Log::Line(const std::string& text) {
+void Write(const std::string& text, bool warning) {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (!gQuiet) std::fprintf(stderr, "%s\n", text.c_str());
+    if (!gQuiet && (warning || gAllOnStderr)) std::fprintf(stderr, "%s\n", text.c_str());
     if (gFile) {
-        std::fprintf(gFile, "%s\n", text.c_str());
-        std::fflush(gFile);
+        if (gRotateAt > 0 && gWritten > 0 && gWritten + text.size() + 1 > gRotateAt)
+            OpenLocked(true);
+        if (gFile) {
+            std::fprintf(gFile, "%s\n", text.c_str());
+            std::fflush(gFile);
+            gWritten += text.size() + 1;
+        }
     }
     if (gSink) gSink(text);
 }
 
-bool Log::OpenFile(const std::string& path) {
+}  // namespace
+
+void Log::Line(const std::string& text) {
+    Write(text, false);
+}
+
+void Log::Warn(const std::string& text) {
+    Write(text, true);
+}
+
+bool Log::OpenFile(const std::string& path, uint64_t rotateAt) {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (gFile) std::fclose(gFile);
-    gFile = std::fopen(path.c_str(), "a");
+    gPath = path;
+    gRotateAt = rotateAt;
+    OpenLocked(false);
     return gFile != nullptr;
 }
 
@@ -55,6 +87,11 @@ void Log::CloseFile() {
     std::lock_guard<std::mutex> lock(gMutex);
     if (gFile) std::fclose(gFile);
     gFile = nullptr;
+}
+
+void Log::SetLinesOnStderr(bool all) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gAllOnStderr = all;
 }
 
 bool Log::SetQuiet(bool quiet) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,8 +11,15 @@ namespace eng {
 class Log {
   public:
     static void Line(const std::string& text);
-    static bool OpenFile(const std::string& path);  // appends; false when it cannot open
+    // A line the person at the terminal should see too: a failure, or progress at risk.
+    static void Warn(const std::string& text);
+    // Appends; false when it cannot open. With rotateAt, a file that reaches that many bytes
+    // moves to path.1 (replacing the one before) and a new one starts, so the log stays
+    // bounded however long the game runs.
+    static bool OpenFile(const std::string& path, uint64_t rotateAt = 0);
     static void CloseFile();
+    // False: stderr shows only warnings, the file being the record.
+    static void SetLinesOnStderr(bool all);
     static bool SetQuiet(bool quiet);  // no stderr copy (tests); returns the previous switch
     // Tests capture lines here; returns the previous sink.
     using Sink = std::function<void(const std::string&)>;

@@ -32,6 +32,18 @@ std::string Paths::DefaultDataDir() {
     return ".ringmerge";
 }
 
+std::string Paths::DefaultLogFile() {
+#ifdef __EMSCRIPTEN__
+    return "";
+#else
+    if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x)
+        return std::string(x) + "/ringmerge/game.log";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::string(h) + "/.local/state/ringmerge/game.log";
+    return "";
+#endif
+}
+
 std::string Paths::ProgramDir() {
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);

@@ -305,6 +305,7 @@ const std::vector<DrawCmd>& Engine::CollectDrawCommands() {
             t.scale = {sc.x, sc.y};
             t.bold = l->bold;
             t.clip = clip;
+            if (l->fitWidth) t.maxWidth = std::fabs(size.x);
             out.push_back(std::move(t));
         }
     }
@@ -341,6 +342,7 @@ void Engine::ProcessInput() {
     input_.clear();
     if (inputFilter) std::erase_if(events, [&](const InputEvent& ev) { return inputFilter(ev); });
     ReleaseKeyPress();
+    DropGoneFocus();
     if (events.empty()) return;
 
     auto worldTargetAt = [&](Vec3 wp, bool keyFire) -> WorldPointerTarget* {
@@ -384,7 +386,8 @@ void Engine::ProcessInput() {
         }
         switch (ev.type) {
             case InputEvent::Type::PointerDown: {
-                inputDevice_ = InputDevice::Pointer;
+                inputDevice_ =
+                    ev.device == InputDevice::Touch ? InputDevice::Touch : InputDevice::Pointer;
                 focus_.shown = false;
                 if (GameObject* prev = press_.widget.Get())
                     if (auto* b = prev->GetComponent<Button>()) b->pressed = false;
@@ -434,7 +437,7 @@ void Engine::ProcessInput() {
                 // A screen with buttons to focus takes the key; the round has none, so there
                 // it fires as it always did.
                 if (WorldPointerTarget* t = modalUp ? nullptr : worldTargetAt({}, true);
-                    !HandleFocusFire(t != nullptr) && t) {
+                    !HandleFocusFire() && t) {
                     const Vec3 at = t->gameObject().position();
                     t->onPointerDown.Invoke(at);
                     t->onTap.Invoke(at);

@@ -27,7 +27,7 @@ void StartXdgOpen(const std::string& url) {
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0) {
-        Log::Line(std::string("Cannot open link: xdg-open did not start (") + std::strerror(rc) +
+        Log::Warn(std::string("Cannot open link: xdg-open did not start (") + std::strerror(rc) +
                   ")");
         return;
     }

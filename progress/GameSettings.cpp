@@ -81,7 +81,7 @@ bool GameSettings::Save() {
     if (ok) {
         const auto bytes = data.Serialize();
         auto failed = [path](const std::string& why) {
-            eng::Log::Line("Could not save settings to " + Quoted(path) + " (" + why +
+            eng::Log::Warn("Could not save settings to " + Quoted(path) + " (" + why +
                            "); progress is kept until the next save");
         };
         if (writer) {
@@ -92,7 +92,7 @@ bool GameSettings::Save() {
         }
     }
     if (!ok)
-        eng::Log::Line("Could not save settings to " + Quoted(path) + " (" + error +
+        eng::Log::Warn("Could not save settings to " + Quoted(path) + " (" + error +
                        "); progress is kept until the next save");
     return ok;
 }
@@ -110,7 +110,7 @@ void GameSettings::Load() {
         if (auto read = GameData::Parse(*bytes, &error, &bytesAfter)) {
             data = *read;
             if (bytesAfter > 0)
-                eng::Log::Line("Settings file " + Quoted(path) + " has " +
+                eng::Log::Warn("Settings file " + Quoted(path) + " has " +
                                std::to_string(bytesAfter) +
                                " byte(s) after its record; read the record and left the file as "
                                "it is until the next save");
@@ -121,14 +121,14 @@ void GameSettings::Load() {
     const std::string aside = eng::files::MoveAside(path, ".corrupt-" + Stamp(Now()), &asideError);
     if (aside.empty()) {
         _handsOffFile = true;
-        eng::Log::Line("Settings file " + Quoted(path) + " cannot be read (" + error +
+        eng::Log::Warn("Settings file " + Quoted(path) + " cannot be read (" + error +
                        ") nor moved aside (" + asideError +
                        "); left it untouched where it is and playing on from defaults, "
                        "which are not saved");
         data = GameData::Default(Now());
         return;
     }
-    eng::Log::Line("Settings file " + Quoted(path) + " cannot be read (" + error +
+    eng::Log::Warn("Settings file " + Quoted(path) + " cannot be read (" + error +
                    "); kept it as " + Quoted(aside) + " and started from defaults");
     Reset();
 }

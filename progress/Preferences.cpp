@@ -143,12 +143,12 @@ void Preferences::Load(const std::string& path) {
         eng::files::MoveAside(path, ".corrupt-" + std::to_string(n), &asideError);
     if (aside.empty()) {
         _handsOff = true;
-        eng::Log::Line("Preferences file " + Quoted(path) + " cannot be read (" +
+        eng::Log::Warn("Preferences file " + Quoted(path) + " cannot be read (" +
                        eng::Log::Quote(error) + ") nor moved aside (" + asideError +
                        "); left it where it is and using the defaults, which are not saved");
         return;
     }
-    eng::Log::Line("Preferences file " + Quoted(path) + " cannot be read (" +
+    eng::Log::Warn("Preferences file " + Quoted(path) + " cannot be read (" +
                    eng::Log::Quote(error) + "); kept it as " + Quoted(aside) +
                    " and using the defaults");
 }
@@ -186,7 +186,7 @@ void Preferences::Store(const Values& v) {
         std::string error;
         // A failed write keeps the choice for this run; the next change tries again.
         if (!eng::files::WriteFileAtomic(_path, {text.begin(), text.end()}, &error))
-            eng::Log::Line("Preferences not saved to " + Quoted(_path) + ": " + error);
+            eng::Log::Warn("Preferences not saved to " + Quoted(_path) + ": " + error);
     }
     changed.Invoke();
 }

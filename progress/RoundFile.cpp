@@ -85,7 +85,7 @@ class Writer {
     void Do(const std::string& path, const Job& job) {
         if (std::holds_alternative<Remove>(job)) {
             const bool ok = !eng::files::Exists(path) || eng::files::Remove(path);
-            if (!ok) eng::Log::Line("Could not remove the kept round " + Quoted(path));
+            if (!ok) eng::Log::Warn("Could not remove the kept round " + Quoted(path));
             failed_ = !ok;
             return;
         }
@@ -97,10 +97,10 @@ class Writer {
         if (ok) ok = eng::files::WriteFileAtomic(path, {text.begin(), text.end()}, &error);
         // Once until a write works again: a full disk would say it at every shot.
         if (!ok && !complained_)
-            eng::Log::Line("Could not keep the round in " + Quoted(path) + " (" + error +
+            eng::Log::Warn("Could not keep the round in " + Quoted(path) + " (" + error +
                            "); trying again after every shot");
         else if (ok && complained_)
-            eng::Log::Line("The round is kept again in " + Quoted(path));
+            eng::Log::Warn("The round is kept again in " + Quoted(path));
         complained_ = !ok;
         failed_ = !ok;
     }
@@ -175,10 +175,10 @@ const std::optional<KeptRound>& RoundFile::Kept() {
     std::string asideError;
     const std::string aside = eng::files::MoveAside(path, AsideSuffix(path), &asideError);
     if (aside.empty())
-        eng::Log::Line("Kept round " + Quoted(path) + " cannot be read (" + error +
+        eng::Log::Warn("Kept round " + Quoted(path) + " cannot be read (" + error +
                        ") nor moved aside (" + asideError + "); it is not offered");
     else
-        eng::Log::Line("Kept round " + Quoted(path) + " cannot be read (" + error +
+        eng::Log::Warn("Kept round " + Quoted(path) + " cannot be read (" + error +
                        "); kept it as " + Quoted(aside) + " and offered no CONTINUE");
     return s.kept;
 }

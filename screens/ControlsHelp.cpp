@@ -10,6 +10,8 @@ ControlsHelp::Lines ControlsHelp::For(eng::InputDevice d) {
         case eng::InputDevice::Gamepad:
             return {"GAMEPAD", "A\nD-pad, left stick\nB\nStart",
                     "fire, press\nmove between buttons\nback\npause"};
+        case eng::InputDevice::Touch:  // a phone: no pointer to rest, no F11
+            return {"TOUCH", "Tap the board\nTap a button\nPause button", "fire\npress it\npause"};
         case eng::InputDevice::Pointer:
             break;
     }

@@ -43,6 +43,13 @@ bool RewardVideoReady() {
     return (admob && admob->IsRewardVideoAvailable()) || VungleAdsManager::IsRewardVideoAvailable();
 }
 
+// Which networks have a rewarded video, asked without a log line.
+int VideoReadiness() {
+    AdmobManager* admob = AdmobManager::instance;
+    return (admob && admob->RewardVideoLoaded() ? 1 : 0) |
+           (VungleAdsManager::RewardVideoPlayable() ? 2 : 0);
+}
+
 }  // namespace
 
 void GameOver::Awake() {
@@ -146,10 +153,13 @@ void GameOver::Start() {
 }
 
 void GameOver::Update() {
-    SetDoubleXPPicture();
+    // Asked quietly every frame; the logged question only when the answer changes, so the log
+    // gets a line per change and not one per frame.
+    if (VideoReadiness() != _videoReady) SetDoubleXPPicture();
 }
 
 void GameOver::SetDoubleXPPicture() {
+    _videoReady = VideoReadiness();
     // The button stays active either way; the picture tells whether a video is ready.
     if (eng::Image* image = doubleXP.Get())
         image->sprite = doubleXPSprites[RewardVideoReady() ? 0 : 1];

@@ -53,4 +53,5 @@ class GameOver : public UIAnimation {
 
     eng::Event<const std::string&>::Token _sceneLoaded = 0;
     bool _awarded = false;
+    int _videoReady = -1;  // which networks had a rewarded video when last asked aloud
 };

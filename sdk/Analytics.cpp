@@ -81,7 +81,7 @@ void FileAnalytics::Append(const std::string& name, const std::string* paramName
     out.flush();
     if (!out) {
         // Analytics must never disturb play: say it once, then drop events quietly.
-        if (!failureLogged_) eng::Log::Line("Analytics: cannot write " + path_);
+        if (!failureLogged_) eng::Log::Warn("Analytics: cannot write " + path_);
         failureLogged_ = true;
         return;
     }

@@ -86,7 +86,7 @@ bool LocalAttribution::Delivered(std::string* installTime) {
             return doc["conversion_data_delivered"].get<bool>();
         }
     }
-    eng::Log::Line("Attribution install file " + eng::Log::Quote(path, PATH_MAX) +
+    eng::Log::Warn("Attribution install file " + eng::Log::Quote(path, PATH_MAX) +
                    " cannot be read; taken as a new install");
     return false;
 }
@@ -142,7 +142,7 @@ void LocalAttribution::Deliver() {
     const std::string text = state.dump() + "\n";
     std::string writeError;
     if (!eng::files::WriteFileAtomic(InstallPath(), {text.begin(), text.end()}, &writeError))
-        eng::Log::Line("Could not keep the attribution install file (" + writeError + ")");
+        eng::Log::Warn("Could not keep the attribution install file (" + writeError + ")");
 
     if (!error.empty()) {
         Append("conversion_data_error", "error", error);
@@ -182,7 +182,7 @@ void LocalAttribution::AppendLine(const std::string& jsonText) {
     if (!out) {
         // Attribution must never disturb play: say it once, then drop lines quietly.
         if (!failureLogged_)
-            eng::Log::Line("Attribution: cannot write " + eng::Log::Quote(EventsPath(), PATH_MAX));
+            eng::Log::Warn("Attribution: cannot write " + eng::Log::Quote(EventsPath(), PATH_MAX));
         failureLogged_ = true;
         return;
     }

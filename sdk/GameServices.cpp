@@ -188,7 +188,7 @@ void LocalGameServices::ReportScore(int64_t score, const std::string& board, Pos
         ok = Write(board, {name_, score, Iso8601Utc(clock_())}, &error);
     }
     if (!ok)
-        eng::Log::Line("Game services: score not recorded (" + error + ")" +
+        eng::Log::Warn("Game services: score not recorded (" + error + ")" +
                        (unsaved_.empty() ? "" : "; kept to be written with the next score"));
     Later([ok, done = std::move(done)](LocalGameServices&) {
         if (done) done(ok);
@@ -215,7 +215,7 @@ bool LocalGameServices::Write(const std::string& board, const LeaderboardEntry& 
                      ") nor moved aside (" + asideError + ")";
             return false;
         }
-        eng::Log::Line("Leaderboard file " + Quoted(path_) + " cannot be read (" + readError +
+        eng::Log::Warn("Leaderboard file " + Quoted(path_) + " cannot be read (" + readError +
                        "); kept it as " + Quoted(aside) + " and started a new one");
     }
 
@@ -257,7 +257,7 @@ bool LocalGameServices::Write(const std::string& board, const LeaderboardEntry& 
     const auto held = unsaved_;
     const bool queued = eng::files::SaveQueue::Instance().Write(
         path_, {text.begin(), text.end()}, error, [lost, held](const std::string& why) {
-            eng::Log::Line("Game services: score not recorded (" + why +
+            eng::Log::Warn("Game services: score not recorded (" + why +
                            "); kept to be written with the next score");
             std::lock_guard<std::mutex> lock(lost->mutex);
             lost->entries.insert(lost->entries.end(), held.begin(), held.end());
@@ -302,7 +302,7 @@ void LocalGameServices::ShowLeaderboard(const std::string& board) {
     std::string error;
     std::vector<Leaderboard> boards;
     if (!Read(&boards, &error)) {
-        eng::Log::Line("Leaderboard file " + Quoted(path_) + " cannot be read (" + error +
+        eng::Log::Warn("Leaderboard file " + Quoted(path_) + " cannot be read (" + error +
                        "); showing no scores");
     }
     for (Leaderboard& b : boards)

@@ -280,6 +280,13 @@ void HouseAdScreen::SetBanner(std::function<void()> onClick) {
     Text(b, "Tagline", {-90, -38}, {520, 50}, 30, c.tagline, kMuted, false, eng::TextAlign::Left);
     eng::Image* open = Picture(b, "Open", {340, 0}, {220, 96}, Pill(), kButton);
     Text(&open->gameObject(), "Text", {0, 0}, {220, 96}, 40, "OPEN", Color::White());
+    // The keys reach the banner through its OPEN alone, and only beside the screen's own
+    // buttons.
+    auto* openButton = open->gameObject().AddComponent<eng::Button>();
+    openButton->focus.extra = true;
+    openButton->onClick.Subscribe([me = eng::Ref<HouseAdScreen>(this)] {
+        if (HouseAdScreen* s = me.Get()) s->ClickBanner();
+    });
 }
 
 void HouseAdScreen::ShowBanner(bool visible) {

@@ -21,7 +21,7 @@ const NetModuleApi* Load() {
     if (const void* t =
             eng::OpenModule(kModuleFile, "ringmerge_net_module", kNetModuleVersion, &why))
         return static_cast<const NetModuleApi*>(t);
-    eng::Log::Line("Network: the module " + std::string(kModuleFile) + " is missing (" + why +
+    eng::Log::Warn("Network: the module " + std::string(kModuleFile) + " is missing (" + why +
                    "); nothing is sent");
     return nullptr;
 }

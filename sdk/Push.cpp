@@ -67,7 +67,7 @@ const std::string& LocalPushMessaging::Token() {
                 IsToken(doc["token"].get<std::string>()))
                 return token_ = doc["token"].get<std::string>();
         }
-        eng::Log::Line("Push token file " + quoted + " cannot be read; made a new token");
+        eng::Log::Warn("Push token file " + quoted + " cannot be read; made a new token");
     }
     token_ = NewToken();
     const std::string text = nlohmann::json{{"token", token_}}.dump() + "\n";
@@ -75,7 +75,7 @@ const std::string& LocalPushMessaging::Token() {
     const std::string folder = std::filesystem::path(path_).parent_path().string();
     if ((!folder.empty() && !eng::files::MakeDirs(folder)) ||
         !eng::files::WriteFileAtomic(path_, {text.begin(), text.end()}, &error))
-        eng::Log::Line("Could not keep the push token in " + quoted + " (" + error +
+        eng::Log::Warn("Could not keep the push token in " + quoted + " (" + error +
                        "); it lasts for this run only");
     return token_;
 }

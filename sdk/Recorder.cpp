@@ -384,7 +384,7 @@ void DesktopRecorder::Finished(Session* s, Clip clip) {
     if (clip.error.empty())
         eng::Log::Line("Recording saved to " + eng::Log::Quote(clip.path, 4096));
     else
-        eng::Log::Line("Recording failed: " + clip.error);
+        eng::Log::Warn("Recording failed: " + clip.error);
     const bool latest = serial >= clipSerial_;
     if (latest) clip_ = std::move(clip);
     recordingStopped.Invoke();

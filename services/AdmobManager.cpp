@@ -140,8 +140,11 @@ bool AdmobManager::IsInterstitialAvailable() const {
 bool AdmobManager::IsReActiveAdsAvailable() const {
     return Ready("Ready to show admob ReActive :", reActiveAds);
 }
+bool AdmobManager::RewardVideoLoaded() const {
+    return rewardBasedVideo && rewardBasedVideo->IsLoaded();
+}
 bool AdmobManager::IsRewardVideoAvailable() const {
-    const bool loaded = rewardBasedVideo && rewardBasedVideo->IsLoaded();
+    const bool loaded = RewardVideoLoaded();
     eng::Log::Line(std::string("Ready to show admob RewardVideo: ") + eng::BoolText(loaded));
     return loaded;
 }

@@ -25,6 +25,7 @@ class AdmobManager : public eng::Component {
     bool IsInterstitialAvailable() const;
     bool IsReActiveAdsAvailable() const;
     bool IsRewardVideoAvailable() const;
+    bool RewardVideoLoaded() const;  // the same answer, without its log line
     void ShowOnlyVideo();
     void ShowInterstitial();
     void ShowReActiveAds();

@@ -82,6 +82,10 @@ bool VungleAdsManager::IsInterstitialAvailable() {
 bool VungleAdsManager::IsRewardVideoAvailable() {
     return Playable("Vungle rewardVideo is: ", Constants::Vungle_Reward_ID());
 }
+bool VungleAdsManager::RewardVideoPlayable() {
+    sdk::PlacementAds* sdk = sdk::PlacementAds::Instance();
+    return sdk && sdk->IsAdvertAvailable(Constants::Vungle_Reward_ID());
+}
 bool VungleAdsManager::IsReActiveAdsAvailable() {
     return Playable("Vungle reActiveAds is: ", Constants::Vungle_ReActivity_Id());
 }

@@ -25,6 +25,7 @@ class VungleAdsManager : public eng::Component {
 
     static bool IsInterstitialAvailable();
     static bool IsRewardVideoAvailable();
+    static bool RewardVideoPlayable();  // the same answer, without its log line
     static bool IsReActiveAdsAvailable();
     // Callers check first: these play whatever the network says.
     static void PlayInterstitialAd();

@@ -31,6 +31,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringmerge_state() {
         j["timeScale"] = e.time.timeScale;
         j["held"] = e.gameTimeHeld();
         j["frames"] = e.time.frameCount;
+        const eng::InputDevice d = e.inputDevice();
+        j["input"] = d == eng::InputDevice::Touch      ? "touch"
+                     : d == eng::InputDevice::Keyboard ? "keyboard"
+                     : d == eng::InputDevice::Gamepad  ? "gamepad"
+                                                       : "pointer";
         if (GameSettings::settings) {
             j["score"] = GameSettings::settings->currscore;
             j["playcount"] = GameSettings::settings->playcount();

@@ -132,7 +132,7 @@ class MixerAudioDevice : public AudioDevice {
         Mix_Chunk* chunk = ChunkFor(sources_[s].clip);
         if (!chunk) return;
         if (Mix_PlayChannel(s, chunk, sources_[s].loop ? -1 : 0) < 0)
-            Log::Line(std::string("Audio: cannot play ") + sources_[s].clip->name + " (" +
+            Log::Warn(std::string("Audio: cannot play ") + sources_[s].clip->name + " (" +
                       Mix_GetError() + ")");
     }
 
@@ -185,7 +185,7 @@ class MixerAudioDevice : public AudioDevice {
             Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(const_cast<int16_t*>(clip->samples.data())),
                               Uint32(clip->samples.size() * sizeof(int16_t)));
         if (!chunk) {
-            Log::Line("Audio: cannot prepare " + clip->name + " (" + Mix_GetError() + ")");
+            Log::Warn("Audio: cannot prepare " + clip->name + " (" + Mix_GetError() + ")");
             return nullptr;
         }
         chunks_[clip] = {chunk, clip->samples.data(), clip->samples.size()};
@@ -208,12 +208,12 @@ class UnopenedAudioDevice : public NullAudioDevice {
 
 std::unique_ptr<AudioDevice> OpenSdlAudioDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
-        Log::Line(std::string("Audio: no audio device (") + SDL_GetError() + "), sound is off");
+        Log::Warn(std::string("Audio: no audio device (") + SDL_GetError() + "), sound is off");
         return std::make_unique<NullAudioDevice>();
     }
     // No format changes allowed: SDL then converts for the hardware as it plays.
     if (Mix_OpenAudioDevice(kAudioRate, AUDIO_S16SYS, 1, 1024, nullptr, 0) < 0) {
-        Log::Line(std::string("Audio: no audio device (") + Mix_GetError() + "), sound is off");
+        Log::Warn(std::string("Audio: no audio device (") + Mix_GetError() + "), sound is off");
         return std::make_unique<UnopenedAudioDevice>();
     }
     const char* driver = SDL_GetCurrentAudioDriver();

@@ -18,7 +18,7 @@ const MediaModuleApi* Load() {
     if (const void* t =
             OpenModule(kModuleFile, "ringmerge_media_module", kMediaModuleVersion, &why))
         return static_cast<const MediaModuleApi*>(t);
-    Log::Line("Video: the media module " + std::string(kModuleFile) + " is missing (" + why +
+    Log::Warn("Video: the media module " + std::string(kModuleFile) + " is missing (" + why +
               "); no intro and no recording");
     return nullptr;
 }

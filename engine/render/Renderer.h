@@ -50,6 +50,7 @@ struct TextCmd {
     Vec2 scale{1, 1};
     bool bold = false;
     std::optional<ClipRect> clip;
+    float maxWidth = 0;  // canvas px: a wider text is drawn smaller, to this width; 0: any
     friend bool operator==(const TextCmd&, const TextCmd&) = default;
 };
 
@@ -71,7 +72,7 @@ struct FramePixels {
 };
 
 // Where an input came from: the settings panel lists the controls of the one in use.
-enum class InputDevice { Pointer, Keyboard, Gamepad };
+enum class InputDevice { Pointer, Keyboard, Gamepad, Touch };
 
 struct InputEvent {
     enum class Type {
@@ -92,7 +93,8 @@ struct InputEvent {
     Type type;
     Vec2 pos;
     Nav nav = Nav::None;
-    InputDevice device = InputDevice::Keyboard;  // for keys and navigation
+    // For keys and navigation; for a press, Touch when a finger made it (else the mouse).
+    InputDevice device = InputDevice::Keyboard;
 };
 
 // Where a window is, to open it there again. Size and position are the windowed ones, also

@@ -10,6 +10,7 @@
 #include <future>
 #include <list>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include "engine/render/Font.h"
 #include "engine/render/Picture.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ServerWindow.h"
 
 namespace eng {
 namespace {
@@ -157,6 +159,7 @@ class SdlRenderer : public Renderer {
     Vec2 CanvasSize() const override { return canvas_; }
 
     void Render(const std::vector<DrawCmd>& cmds, Color clear) override {
+        if (!FullscreenSettled()) return;
         // A frame like the last one on a window that kept its pixels: nothing to do.
         if (hasFrame_ && !stale_ && clear == lastClear_ && drawnRevision_ == Pictures::Revision() &&
             cmds == lastFrame_)
@@ -201,7 +204,7 @@ class SdlRenderer : public Renderer {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), r.w, r.h, 24, r.w * 3,
                                                             SDL_PIXELFORMAT_RGB24);
         bool ok = s && IMG_SavePNG(s, path.c_str()) == 0;
-        if (!ok) Log::Line("Screenshot: cannot write " + path + " (" + IMG_GetError() + ")");
+        if (!ok) Log::Warn("Screenshot: cannot write " + path + " (" + IMG_GetError() + ")");
         if (s) SDL_FreeSurface(s);
         return ok;
     }
@@ -233,7 +236,11 @@ class SdlRenderer : public Renderer {
                     // A press on the bars is outside the game.
                     if (!WindowToCanvas(ev.button.x, ev.button.y, p)) break;
                     pressed_ = true;
-                    out.push_back({InputEvent::Type::PointerDown, p});
+                    InputEvent down{InputEvent::Type::PointerDown, p};
+                    // SDL makes a finger's press a mouse's too; the help tells them apart.
+                    down.device = ev.button.which == SDL_TOUCH_MOUSEID ? InputDevice::Touch
+                                                                       : InputDevice::Pointer;
+                    out.push_back(down);
                     break;
                 }
                 case SDL_MOUSEBUTTONUP: {
@@ -325,7 +332,7 @@ class SdlRenderer : public Renderer {
         const bool was = IsFullscreen();
         if (on && !was) windowed_ = *Placement();  // to come back to, and to keep
         if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-            Log::Line(std::string("Renderer: cannot switch full screen (") + SDL_GetError() + ")");
+            Log::Warn(std::string("Renderer: cannot switch full screen (") + SDL_GetError() + ")");
             return;
         }
         // Back in a window: where it was, whatever the window manager makes of it.
@@ -334,6 +341,7 @@ class SdlRenderer : public Renderer {
             if (windowed_.x && windowed_.y)
                 SDL_SetWindowPosition(window_, *windowed_.x, *windowed_.y);
         }
+        if (on != was) settleFrames_ = kSettleFrames;
     }
 
     // Streaming textures, replaced in place frame after frame.
@@ -352,7 +360,7 @@ class SdlRenderer : public Renderer {
             SDL_Texture* t = SDL_CreateTexture(renderer_, texFormat_, SDL_TEXTUREACCESS_STREAMING,
                                                bm.width, bm.height);
             if (!t) {
-                Log::Line("Renderer: cannot make picture " + Pictures::Name(id) + " (" +
+                Log::Warn("Renderer: cannot make picture " + Pictures::Name(id) + " (" +
                           SDL_GetError() + ")");
                 return;
             }
@@ -601,6 +609,31 @@ class SdlRenderer : public Renderer {
             videoInit_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         }
         if (!videoInit_) throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
+    }
+
+    // After a switch to or from full screen, frames wait (the last one stays up) until the
+    // window really has the size SDL lays out for. Never granted, the window stays a window
+    // and the game is laid out for it, not for the screen it was refused.
+    bool FullscreenSettled() {
+        if (settleFrames_ == 0) return true;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        const auto real = ServerWindowSize(window_);
+        if (!real || (real->first == w && real->second == h)) {
+            settleFrames_ = 0;
+            stale_ = true;
+            return true;
+        }
+        if (--settleFrames_ > 0) return false;
+        if (IsFullscreen()) {
+            SDL_SetWindowFullscreen(window_, 0);
+            SDL_SetWindowSize(window_, real->first, real->second);
+            Log::Warn(
+                "Renderer: the desktop did not make the window full screen; it stays a "
+                "window");
+        }
+        stale_ = true;
+        return true;
     }
 
     void UpdateLayout() {
@@ -1194,7 +1227,7 @@ class SdlRenderer : public Renderer {
         SDL_Texture* t =
             SDL_CreateTexture(renderer_, texFormat_, SDL_TEXTUREACCESS_STATIC, bm.width, bm.height);
         if (!t) {
-            Log::Line("Renderer: cannot make picture " + Pictures::Name(id) + " (" +
+            Log::Warn("Renderer: cannot make picture " + Pictures::Name(id) + " (" +
                       SDL_GetError() + ")");
             return;
         }
@@ -1366,7 +1399,7 @@ class SdlRenderer : public Renderer {
         if (fonts_.size() >= kMaxOpenFonts) CloseFonts();
         TTF_Font* f = TTF_OpenFont(fontFile_[bold].c_str(), px);
         if (!f) {
-            Log::Line("Renderer: cannot open " + fontFile_[bold] + " (" + TTF_GetError() + ")");
+            Log::Warn("Renderer: cannot open " + fontFile_[bold] + " (" + TTF_GetError() + ")");
             return nullptr;
         }
         if (bold && fakeBold_) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
@@ -1415,7 +1448,7 @@ class SdlRenderer : public Renderer {
                 SDL_SetTextureScaleMode(e.tex, SDL_ScaleModeLinear);
             } else {
                 // Cached empty, so a bad string costs one log line rather than one a frame.
-                Log::Line("Renderer: cannot draw text \"" + text + "\" (" + TTF_GetError() + ")");
+                Log::Warn("Renderer: cannot draw text \"" + text + "\" (" + TTF_GetError() + ")");
             }
         }
         textLru_.push_front(std::move(e));
@@ -1437,7 +1470,10 @@ class SdlRenderer : public Renderer {
         const int px = std::min(int(std::lround(devPx)), kMaxFontPx);
         const TextEntry* e = TextTexture(t.text, px, t.bold, t.align);
         if (!e || !e->tex) return;
-        const float k = devPx / float(px);
+        float k = devPx / float(px);
+        if (const float room = t.maxWidth * layout_.scale;
+            t.maxWidth > 0 && e->w * std::abs(t.scale.x) * k > room)
+            k *= room / (e->w * std::abs(t.scale.x) * k);
         const float sx = std::abs(t.scale.x) * k, sy = std::abs(t.scale.y) * k;
         float dw = e->w * sx, dh = e->h * sy;
         const SDL_FPoint a = ToDevice(t.pos);
@@ -1573,6 +1609,10 @@ class SdlRenderer : public Renderer {
         SDL_Texture* tex = nullptr;
     } overClear_;
     bool stale_ = false;  // the window needs the frame drawn again
+    // Frames left to wait for a full-screen switch to show in the window's real size (about
+    // half a second).
+    static constexpr int kSettleFrames = 30;
+    int settleFrames_ = 0;
     uint64_t drawnRevision_ = 0;
     bool visible_ = true, focused_ = true;
     std::vector<InputEvent> heldEvents_;  // from a wait while hidden

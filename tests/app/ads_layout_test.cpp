@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "app/AppObjects.h"
 #include "engine/Components.h"
+#include "engine/Url.h"
 #include "progress/GameHud.h"
 #include "progress/SettingsFixture.h"
 #include "sdk/HouseAds.h"
@@ -69,6 +70,38 @@ TEST_F(AdsInTheApp, TheBannerSitsOnTheBottomEdgeAndNoControlOfAnyScreenIsUnderIt
     EXPECT_TRUE(ads->bannerVisible());
     EXPECT_EQ(ControlsBelow(top), std::vector<std::string>{}) << "game over";
     EXPECT_FALSE(ControlsBelow(top + 400).empty());  // the check sees the screen's buttons
+}
+
+// The banner's OPEN is one more button for the keys beside a screen's own, never a reason for
+// a round's Space to stop firing.
+TEST_F(AdsInTheApp, TheBannersOpenIsReachedByKeysBesideTheScreensButtonsOnly) {
+    std::vector<std::string> urls;
+    const auto opener = eng::SetUrlOpener([&](const std::string& u) { urls.push_back(u); });
+    RegisterScenes(*engine);
+    engine->LoadScene("MainMenu");
+    Run(2.5);
+    ASSERT_TRUE(sdk::HouseAdScreen::current->bannerVisible());
+    auto key = [&](eng::InputEvent::Type t, eng::InputEvent::Nav nav) {
+        eng::InputEvent ev{t, {}};
+        ev.nav = nav;
+        engine->PushInput(ev);
+        engine->Step(kDt);
+    };
+    using Nav = eng::InputEvent::Nav;
+    const std::vector<eng::GameObject*> order = engine->FocusOrder();
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.back()->name, "Open") << "last, at the bottom";
+    for (Nav n : {Nav::Down, Nav::Right, Nav::Down, Nav::Right, Nav::Right, Nav::Right, Nav::Down})
+        key(eng::InputEvent::Type::Navigate, n);  // Classic, Infinity, the icons, then below
+    ASSERT_EQ(engine->FocusTarget()->name, "Open");
+    key(eng::InputEvent::Type::KeyFire, Nav::None);
+    EXPECT_EQ(urls.size(), 1u);
+
+    engine->LoadScene("GameScene");
+    Run(4);
+    EXPECT_TRUE(sdk::HouseAdScreen::current->bannerVisible());
+    EXPECT_EQ(engine->FocusOrder(), std::vector<eng::GameObject*>{}) << "the round keeps its keys";
+    eng::SetUrlOpener(opener);
 }
 
 TEST_F(AdsInTheApp, TheShippedAdSettingsNameEverySlotAndTheDoubleXPPlacementIsRewarded) {

@@ -63,13 +63,20 @@ class ScreenKeys : public testutil::SettingsFixture {
     }
     // Tab from the default all the way round: the order as the player meets it.
     Names Tabbed() {
-        Key(Type::Navigate, eng::InputEvent::Nav::Next);  // shows the ring
         Names out{Target()};
         for (size_t i = 1; i < Order().size(); ++i) {
             Key(Type::Navigate, eng::InputEvent::Nav::Next);
             out.push_back(Target());
         }
         return out;
+    }
+    // Tabs round to that button; false when it is not on the screen.
+    bool TabTo(const std::string& name) {
+        for (size_t i = 0; i <= Order().size(); ++i) {
+            if (Target() == name) return true;
+            Key(Type::Navigate, eng::InputEvent::Nav::Next);
+        }
+        return false;
     }
 };
 
@@ -134,6 +141,185 @@ TEST_F(ScreenKeys, EachScreenHasItsFocusOrderAndDefault) {
     }
 }
 
+// Arrows and the D-pad on the real layout of every screen: the nearest button that way, never
+// one jumped over, and nothing at all where nothing lies that way.
+TEST_F(ScreenKeys, ArrowsGoToTheNearestButtonThatWayOnEveryScreen) {
+    using Nav = eng::InputEvent::Nav;
+    struct Move {
+        const char* from;
+        Nav nav;
+        const char* to;
+    };
+    struct Screen {
+        const char* name;
+        std::function<void()> open;
+        std::vector<Move> moves;
+    };
+    const Screen screens[] = {
+        {"menu",
+         [&] {
+             engine->LoadScene("MainMenu");
+             Run(2.5);
+         },
+         {{"Classic", Nav::Down, "Infinity"},
+          {"Infinity", Nav::Down, "MoreGames"},
+          {"Infinity", Nav::Up, "Classic"},
+          {"SettingsButton", Nav::Down, "Classic"},  // not the "t" icon straight below
+          {"Video", Nav::Down, "Classic"},
+          {"SettingsButton", Nav::Up, "SettingsButton"},  // nothing above: it stays
+          {"SettingsButton", Nav::Left, "Video"},
+          {"SettingsButton", Nav::Right, "SettingsButton"},
+          {"Leaderboard", Nav::Up, "Infinity"},
+          {"Twitter", Nav::Up, "Infinity"},
+          {"Rate", Nav::Right, "MoreGames"},
+          {"Twitter", Nav::Right, "Twitter"},  // the end of the row: no wrapping round
+          {"Leaderboard", Nav::Left, "Leaderboard"},
+          {"Twitter", Nav::Down, "Twitter"},  // the bottom row: never sideways
+          {"Classic", Nav::Right, "Classic"}}},
+        {"settings panel",
+         [&] {
+             engine->FindComponent<Menu>()->OnSettings();
+             Run(1.5);
+         },
+         {{"Sound", Nav::Right, "Music"},
+          {"Music", Nav::Right, "Music"},
+          {"Sound", Nav::Down, "Palette"},
+          {"Music", Nav::Down, "Palette"},
+          {"Palette", Nav::Down, "Motion"},
+          {"Motion", Nav::Down, "Support"},
+          {"Support", Nav::Down, "Close"},
+          {"Close", Nav::Down, "Close"},
+          {"Close", Nav::Up, "Support"},
+          {"Palette", Nav::Up, "Sound"},
+          {"Palette", Nav::Left, "Palette"}}},
+        {"pause panel",
+         [&] {
+             engine->LoadScene("GameScene");
+             Run(4);
+             Key(Type::KeyPause);
+             Run(1.5);
+         },
+         {{"Resume", Nav::Down, "Music"},
+          {"Resume", Nav::Left, "Resume"},
+          {"Sound", Nav::Up, "Resume"},
+          {"Quit", Nav::Up, "Resume"},
+          {"Sound", Nav::Right, "Music"},
+          {"Music", Nav::Right, "Quit"},
+          {"Quit", Nav::Right, "Quit"},
+          {"Quit", Nav::Down, "Quit"}}},
+        {"game over",
+         [&] {
+             engine->LoadScene("GameOver");
+             Run(3);
+         },
+         {{"Question", Nav::Down, "DoubleXP"},
+          {"DoubleXP", Nav::Up, "Question"},
+          {"DoubleXP", Nav::Down, "Restart"},
+          {"Restart", Nav::Up, "DoubleXP"},
+          {"Restart", Nav::Left, "Menu"},
+          {"Restart", Nav::Right, "Leaderboard"},
+          {"Leaderboard", Nav::Right, "Leaderboard"},
+          {"Menu", Nav::Down, "Rate"},
+          {"Rate", Nav::Up, "Menu"},
+          {"Facebook", Nav::Up, "Restart"},
+          {"Twitter", Nav::Up, "Leaderboard"},
+          {"Twitter", Nav::Down, "Twitter"}}},
+    };
+    for (const Screen& s : screens) {
+        s.open();
+        for (const Move& m : s.moves) {
+            SCOPED_TRACE(std::string(s.name) + ": " + m.from + " " + std::to_string(int(m.nav)));
+            ASSERT_TRUE(TabTo(m.from));
+            Key(Type::Navigate, m.nav);
+            EXPECT_EQ(Target(), m.to);
+        }
+    }
+}
+
+TEST_F(ScreenKeys, AKeptRoundsMenuMovesByPlaceToo) {
+    RoundFile::Enable(true);
+    eng::Random::Seed(3);
+    RoundFile::Keep(testutil::SmallKeptRound(8, 5.5, 2, 4, 40, 3));
+    engine->LoadScene("MainMenu");
+    Run(2.5);
+    using Nav = eng::InputEvent::Nav;
+    const struct {
+        const char* from;
+        Nav nav;
+        const char* to;
+    } moves[] = {
+        {"Continue", Nav::Down, "Classic"},  // not the "more games" icon below it
+        {"Classic", Nav::Right, "Infinity"}, {"Classic", Nav::Up, "Continue"},
+        {"Infinity", Nav::Up, "Continue"},   {"Classic", Nav::Down, "Rate"},
+        {"Infinity", Nav::Down, "Facebook"}, {"MoreGames", Nav::Up, "Classic"},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(std::string(m.from) + " " + std::to_string(int(m.nav)));
+        ASSERT_TRUE(TabTo(m.from));
+        Key(Type::Navigate, m.nav);
+        EXPECT_EQ(Target(), m.to);
+    }
+    RoundFile::Flush();
+    RoundFile::Enable(false);
+    RoundFile::Forget();
+}
+
+// The first key acts, each panel opens on its default however it was left, and Esc on the
+// game-over screen goes home.
+TEST_F(ScreenKeys, TheFirstKeyActsAndEveryPanelOpensOnItsDefault) {
+    engine->LoadScene("MainMenu");
+    Run(2.5);
+    Key(Type::KeyFire);
+    Run(2.5);
+    EXPECT_EQ(engine->ActiveScene(), "GameScene") << "one Enter on a fresh menu starts Classic";
+
+    Run(2);
+    auto* in = engine->FindComponent<RoundInput>();
+    ASSERT_NE(in, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        Key(Type::KeyPause);
+        Run(1.5);
+        ASSERT_TRUE(in->paused());
+        EXPECT_EQ(Target(), "Resume");
+        ASSERT_TRUE(TabTo("Quit"));
+        Key(Type::KeyPause);  // resumes, leaving the ring on the quit button
+        Run(1.5);
+        ASSERT_FALSE(in->paused());
+    }
+
+    engine->SetTimeScale(1);
+    engine->LoadScene("GameOver");
+    Run(3);
+    Key(Type::KeyBack);
+    Run(2);
+    EXPECT_EQ(engine->ActiveScene(), "MainMenu") << "Esc on the game-over screen goes home";
+}
+
+TEST_F(ScreenKeys, TheNewRoundQuestionOpensOnStartEveryTime) {
+    RoundFile::Enable(true);
+    eng::Random::Seed(3);
+    RoundFile::Keep(testutil::SmallKeptRound(8, 5.5, 2, 4, 40, 3));
+    engine->LoadScene("MainMenu");
+    Run(2.5);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(TabTo("Classic"));
+        Key(Type::KeyFire);
+        Run(1);
+        EXPECT_EQ(Target(), "NewRoundStart");
+        Key(Type::Navigate, eng::InputEvent::Nav::Down);
+        ASSERT_EQ(Target(), "NewRoundBack");
+        Key(Type::KeyFire);
+        Run(1.5);
+        EXPECT_EQ(Target(), "Classic");
+    }
+    EXPECT_TRUE(RoundFile::Kept());
+    RoundFile::Flush();
+    RoundFile::Enable(false);
+    RoundFile::Forget();
+}
+
 TEST_F(ScreenKeys, RoundKeysStayAsTheyWereWhileNoPanelIsOpen) {
     engine->LoadScene("GameScene");
     Run(4);
@@ -152,8 +338,7 @@ TEST_F(ScreenKeys, RoundKeysStayAsTheyWereWhileNoPanelIsOpen) {
 TEST_F(ScreenKeys, EscClosesEachOverlay) {
     engine->LoadScene("MainMenu");
     Run(2.5);
-    Key(Type::Navigate, eng::InputEvent::Nav::Up);  // shows the ring on Classic
-    Key(Type::Navigate, eng::InputEvent::Nav::Up);
+    Key(Type::Navigate, eng::InputEvent::Nav::Up);  // from Classic to the top row
     Key(Type::Navigate, eng::InputEvent::Nav::Right);
     ASSERT_EQ(Target(), "SettingsButton");
     Key(Type::KeyFire);
@@ -242,10 +427,14 @@ TEST_F(ScreenKeys, TheSettingsPanelListsTheControlsOfTheInputInUse) {
     eng::InputEvent pad{Type::Navigate, {}};
     pad.nav = eng::InputEvent::Nav::Next;
     pad.device = eng::InputDevice::Gamepad;
+    eng::InputEvent finger{Type::PointerDown, {10, 10}};  // on nothing that takes it
+    finger.device = eng::InputDevice::Touch;
     const Case cases[] = {
         {{Type::KeyPause, {}}, "KEYBOARD", "Space, Enter"},
         {pad, "GAMEPAD", "A"},
         {{Type::PointerMove, {10, 10}}, "MOUSE", "Click the board"},
+        {finger, "TOUCH", "Tap the board"},
+        {{Type::PointerDown, {10, 10}}, "MOUSE", "Click the board"},
     };
     for (const Case& c : cases) {
         engine->PushInput(c.ev);
@@ -268,7 +457,6 @@ TEST_F(ScreenKeys, AKeptRoundLeadsTheMenuAndEscKeepsItWhenAModeAsks) {
     EXPECT_EQ(Order(), (Names{"Video", "SettingsButton", "Continue", "Classic", "Infinity",
                               "Leaderboard", "Rate", "MoreGames", "Facebook", "Twitter"}));
     EXPECT_EQ(Target(), "Continue");
-    Key(Type::Navigate, eng::InputEvent::Nav::Next);  // shows the ring
     Key(Type::Navigate, eng::InputEvent::Nav::Next);
     ASSERT_EQ(Target(), "Classic");
     Key(Type::KeyFire);

@@ -78,7 +78,8 @@ TEST_F(FocusTest, OrderIsReadingOrderOfWhatCanBePressedNow) {
     EXPECT_EQ(Order(), (std::vector<std::string>{"ok", "cancel"}));
 }
 
-TEST_F(FocusTest, TheFirstKeyShowsTheRingOnTheDefaultThenKeysMoveAndPress) {
+// The first key acts: Enter presses the default as the ring appears, an arrow moves from it.
+TEST_F(FocusTest, TheFirstKeyActsOnTheDefaultAndTheRingShowsWhereItActed) {
     Add(nullptr, "a", {200, 1000});
     Add(nullptr, "b", {540, 1000})->focus.isDefault = true;
     Add(nullptr, "c", {880, 1000});
@@ -86,36 +87,61 @@ TEST_F(FocusTest, TheFirstKeyShowsTheRingOnTheDefaultThenKeysMoveAndPress) {
     e.Step(kDt);
     EXPECT_EQ(Focused(), "") << "hidden until a key is used";
     EXPECT_EQ(e.FocusTarget()->name, "b");
-
-    Key(InputEvent::Type::KeyFire);  // shows, presses nothing
+    Key(InputEvent::Type::KeyFire);
     EXPECT_EQ(Focused(), "b");
-    EXPECT_TRUE(clicks.empty());
+    EXPECT_EQ(clicks, std::vector<std::string>{"b"});
+
+    // Back to a hidden ring: the first arrow already moves.
+    e.PushInput({InputEvent::Type::PointerMove, {10, 10}});
+    e.Step(kDt);
+    EXPECT_EQ(Focused(), "");
+    EXPECT_EQ(e.inputDevice(), InputDevice::Pointer);
+    Move(Nav::Left);
+    EXPECT_EQ(Focused(), "a");
 
     struct Step {
         Nav nav;
         const char* to;
     };
     const Step steps[] = {
-        {Nav::Next, "c"},     {Nav::Next, "d"}, {Nav::Next, "a"},   // Tab wraps round
-        {Nav::Previous, "d"}, {Nav::Up, "b"},   {Nav::Right, "c"},  // arrows go by place
-        {Nav::Right, "d"},                                          // none that way: on in order
-        {Nav::Down, "d"},                                           // the last: stays
-        {Nav::Left, "a"},                                           // the nearest, a step aside
+        {Nav::Next, "b"},     {Nav::Next, "c"}, {Nav::Next, "d"},  // reading order
+        {Nav::Next, "a"},                                          // Tab goes round
+        {Nav::Previous, "d"}, {Nav::Up, "b"},   {Nav::Right, "c"},
+        {Nav::Right, "c"},  // nothing that way: it stays, never wraps or goes on in order
+        {Nav::Up, "c"},       {Nav::Down, "d"},  // d is below b, but within the cone from c
+        {Nav::Down, "d"},     {Nav::Left, "d"},  // a is above d more than beside it
+        {Nav::Up, "b"},       {Nav::Down, "d"},
     };
     for (const Step& s : steps) {
         Move(s.nav);
         EXPECT_EQ(Focused(), s.to) << "nav " << int(s.nav);
     }
     Key(InputEvent::Type::KeyFire);
-    EXPECT_EQ(clicks, std::vector<std::string>{"a"});
+    EXPECT_EQ(clicks, (std::vector<std::string>{"b", "d"}));
+}
 
-    // The pointer takes over: the ring hides, and the next key shows it where it was.
-    e.PushInput({InputEvent::Type::PointerMove, {10, 10}});
+// Nearest that way by the gap between the boxes, a step aside counting against it; what lies
+// beside the pressed direction (outside the cone) is not that way at all.
+TEST_F(FocusTest, ArrowsGoToTheNearestButtonThatWayWithinTheCone) {
+    Add(nullptr, "top-right", {950, 1790}, {140, 140})->focus.isDefault = true;
+    Add(nullptr, "wide", {540, 640}, {640, 180});       // below and left, its edge near
+    Add(nullptr, "small-far", {900, 250}, {128, 128});  // straight below, but further
+    Add(nullptr, "right-low", {1010, 300}, {80, 80});   // beside small-far, a little higher
     e.Step(kDt);
-    EXPECT_EQ(Focused(), "");
-    EXPECT_EQ(e.inputDevice(), InputDevice::Pointer);
-    Move(Nav::Next);
-    EXPECT_EQ(Focused(), "a");
+    const struct {
+        Nav nav;
+        const char* to;
+    } steps[] = {
+        {Nav::Down, "wide"},       // its edge is nearer than small-far, which is straight below
+        {Nav::Right, "wide"},      // right-low is below the wide one's row, not beside it
+        {Nav::Down, "small-far"},  // right-low is nearer, but further aside
+        {Nav::Up, "wide"},         // right-low, 50 px higher, is beside it, not above
+        {Nav::Up, "top-right"},
+    };
+    for (const auto& s : steps) {
+        Move(s.nav);
+        EXPECT_EQ(Focused(), s.to) << "nav " << int(s.nav);
+    }
 }
 
 TEST_F(FocusTest, EscPressesTheCancelButtonElsePausesAndTheRingComesBackFromAPanel) {
@@ -124,7 +150,6 @@ TEST_F(FocusTest, EscPressesTheCancelButtonElsePausesAndTheRingComesBackFromAPan
     Add(nullptr, "open", {300, 1000});
     Add(nullptr, "other", {780, 1000});
     e.Step(kDt);
-    Move(Nav::Next);
     Move(Nav::Next);
     ASSERT_EQ(Focused(), "other");
 
@@ -142,12 +167,20 @@ TEST_F(FocusTest, EscPressesTheCancelButtonElsePausesAndTheRingComesBackFromAPan
     Key(InputEvent::Type::KeyBack);
     EXPECT_EQ(pauses, 1);  // with nothing to close it is the pause key, as ever
 
-    p->GetComponent<WidgetGroup>()->blocksInput = false;  // the panel goes
+    close->interactable = true;
+    Move(Nav::Down);
+    ASSERT_EQ(Focused(), "close");
+
+    auto* group = p->GetComponent<WidgetGroup>();
+    group->blocksInput = false;  // the panel goes
     e.Step(kDt);
     EXPECT_EQ(Focused(), "other") << "back on the button it left";
+    group->blocksInput = true;  // and comes again: on its default, not where it was left
+    e.Step(kDt);
+    EXPECT_EQ(Focused(), "ok");
 }
 
-TEST_F(FocusTest, AScreenArrivingLongAfterTheLastKeyWaitsForAKey) {
+TEST_F(FocusTest, AScreenArrivingLongAfterTheLastKeyHidesTheRingUntilAKey) {
     Add(nullptr, "old", {540, 1000});
     e.Step(kDt);
     Key(InputEvent::Type::KeyFire);
@@ -156,9 +189,9 @@ TEST_F(FocusTest, AScreenArrivingLongAfterTheLastKeyWaitsForAKey) {
     for (int i = 0; i < 2 * 64; ++i) e.Step(kDt);
     Add(nullptr, "new", {540, 1000});
     e.Step(kDt);
-    EXPECT_EQ(Focused(), "") << "an Enter meant for the old screen must not press the new one";
+    EXPECT_EQ(Focused(), "");
     Key(InputEvent::Type::KeyFire);
-    EXPECT_TRUE(clicks.empty());
+    EXPECT_EQ(clicks, (std::vector<std::string>{"old", "new"}));
     EXPECT_EQ(Focused(), "new");
 }
 

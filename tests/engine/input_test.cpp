@@ -102,6 +102,7 @@ TEST_F(InputTest, KeysAndToggle) {
     o->SetPosition({200, 200, 0});
     o->AddComponent<Widget>()->size = {100, 100};
     auto* tg = o->AddComponent<Toggle>();
+    tg->focus.focusable = false;  // as in a round, where the keys are the game's
     bool last = false;
     tg->onValueChanged.Subscribe([&](bool v) { last = v; });
     int pauses = 0;

@@ -550,3 +550,56 @@ TEST(WindowSize, ASavedSizeFitsTheScreenWithoutBecomingASliver) {
                                 << "x" << got.height;
     }
 }
+
+namespace eng {
+namespace {
+
+// The columns of a frame where a light text drew on the dark clear colour.
+std::pair<int, int> InkColumns(const FramePixels& px) {
+    int first = px.width, last = -1;
+    for (int y = 0; y < px.height; ++y)
+        for (int x = 0; x < px.width; ++x)
+            if (px.bgra[size_t(y) * px.pitch + size_t(x) * 4 + 1] > 128)
+                first = std::min(first, x), last = std::max(last, x);
+    return {first, last};
+}
+
+TEST(PictureSdlRenderer, AFittedTextNeverRunsPastItsWidth) {
+    ThirdPartyLeaksIgnored sdlKeepsItsOwn;
+    SdlRendererOptions o;
+    o.offscreen = true;
+    o.windowW = 540;  // half the canvas: device px are canvas px / 2
+    o.windowH = 960;
+    std::unique_ptr<Renderer> r;
+    try {
+        r = CreateSdlRenderer(o);
+    } catch (const std::runtime_error& e) {
+        GTEST_SKIP() << "SDL cannot start here: " << e.what();
+    }
+    TextCmd t;
+    t.text = "CLASSIC  \u00b7  SCORE 123456789";
+    t.pos = {540, 960};
+    t.sizePx = 34;
+    t.color = Color::White();
+    const Color clear = Color::Rgb255(10, 10, 20);
+    struct Case {
+        float maxWidth;
+        int widest;  // device px the ink may span
+    };
+    FramePixels px;
+    ASSERT_TRUE(r->RenderAndReadBack({t}, clear, px));
+    const auto [l0, r0] = InkColumns(px);
+    ASSERT_GT(r0 - l0, 200) << "wide enough unfitted to need fitting below";
+    for (const Case c : {Case{300, 150}, Case{1000, r0 - l0 + 1}}) {
+        SCOPED_TRACE(c.maxWidth);
+        t.maxWidth = c.maxWidth;
+        ASSERT_TRUE(r->RenderAndReadBack({t}, clear, px));
+        const auto [l, rt] = InkColumns(px);
+        EXPECT_LE(rt - l + 1, c.widest);
+        EXPECT_GE(rt - l + 1, c.widest - 8) << "not smaller than it needs to be";
+        EXPECT_NEAR((l + rt) / 2.0, 270, 2) << "still centred on its anchor";
+    }
+}
+
+}  // namespace
+}  // namespace eng

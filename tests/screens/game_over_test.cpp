@@ -253,16 +253,37 @@ TEST_F(GameOverScreen, FullScreenAdIsTriedOnlyFromLevelThree) {
     }
 }
 
+struct StubVideo : sdk::RewardedVideo {
+    void LoadAd(const std::string&) override {}
+    bool IsLoaded() const override { return loaded; }
+    void Show() override {}
+    bool loaded = false;
+};
+
 TEST_F(GameOverScreen, WithoutARewardedVideoTheButtonShowsItsSecondPictureAndOnlyTaps) {
-    Open(300);
-    for (int f = 0; f < 3; ++f) {
-        logs.clear();
-        Next();
-        EXPECT_EQ(screen->doubleXP->sprite, kNoVideo);
-        // Asked anew every frame, of both networks.
-        EXPECT_EQ(logs, (std::vector<std::string>{"Ready to show admob RewardVideo: False",
-                                                  "Vungle rewardVideo is: False"}));
-    }
+    StubVideo video;
+    AdmobManager::instance->rewardBasedVideo = &video;
+    logs.clear();
+    store->currscore = 300;
+    engine->LoadScene("GameOver");
+    Next(2);
+    EXPECT_EQ(screen->doubleXP->sprite, kNoVideo);
+    // Asked of both networks, once.
+    EXPECT_EQ(Lines("Ready to show admob RewardVideo: False"), 1);
+    EXPECT_EQ(Lines("Vungle rewardVideo is: False"), 1);
+    // Watched every frame, but the log hears of it only when the answer changes.
+    logs.clear();
+    Next(30);
+    EXPECT_EQ(logs, std::vector<std::string>{});
+    video.loaded = true;
+    Next();
+    EXPECT_EQ(screen->doubleXP->sprite, kVideo);
+    EXPECT_EQ(logs, std::vector<std::string>{"Ready to show admob RewardVideo: True"});
+    video.loaded = false;
+    Next(30);
+    EXPECT_EQ(screen->doubleXP->sprite, kNoVideo);
+    AdmobManager::instance->rewardBasedVideo = nullptr;
+    Next();
     const int taps = Taps();
     logs.clear();
     screen->OnDoubleXP();

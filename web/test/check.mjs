@@ -217,6 +217,12 @@ try {
   check((await soundState()) === "running", `sound runs after the first click (before it: ${before})`);
   await fireUntilShot(page, () => page.keyboard.press("Space"), "Space fires an orb");
   await look(page, "desktop-round.png", []);
+  // A click on the bars beside the game leaves the keyboard with the game.
+  await page.setViewport({ width: W + 200, height: H, deviceScaleFactor: 1 });
+  await page.mouse.click(20, H / 2);
+  check(await page.evaluate(() => document.activeElement === document.getElementById("canvas")),
+        "a click on the bars leaves the keyboard with the game");
+  await page.setViewport({ width: W, height: H, deviceScaleFactor: 1 });
 
   // The tab is hidden (phone locked, other tab): the round pauses.
   await page.evaluate(() => {
@@ -307,8 +313,24 @@ try {
   check(scroll.scroll <= 0 && Math.abs(scroll.canvas[0] / scroll.canvas[1] - 9 / 16) < 0.01 &&
         scroll.canvas[0] >= 388, "the canvas fills the phone's width in the game's proportions, no scroll " +
         JSON.stringify(scroll));
+  // With a safe area at the bottom (a phone's home bar), the full-screen button sits in the bar
+  // between it and the game.
+  const fsBox = await page.evaluate(() => {
+    const st = document.createElement("style");
+    st.textContent = "#stage { padding-bottom: 34px !important; }";
+    document.head.appendChild(st);
+    dispatchEvent(new Event("resize"));
+    const b = document.getElementById("fullscreen").getBoundingClientRect();
+    const c = document.getElementById("canvas").getBoundingClientRect();
+    st.remove();
+    dispatchEvent(new Event("resize"));
+    return { shown: b.height > 0, top: b.top, bottom: b.bottom, game: c.bottom, safe: innerHeight - 34 };
+  });
+  check(!fsBox.shown || (fsBox.bottom <= fsBox.safe && fsBox.top >= fsBox.game),
+        "the full-screen button keeps out of the game and the bottom safe area " + JSON.stringify(fsBox));
   await page.touchscreen.tap(...(await at(page, CLASSIC)));
   await waitState(page, (s) => s.scene === "GameScene", 10000, "a tap on CLASSIC starts a round");
+  check((await state(page)).input === "touch", "a tap counts as touch, so the help shows touch's controls");
   const board = await at(page, BOARD);
   await fireUntilShot(page, () => page.touchscreen.tap(...board), "a tap on the board fires an orb");
   await look(page, "phone-round.png", []);
