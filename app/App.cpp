@@ -37,6 +37,7 @@
 #include "screens/SoundManager.h"
 #include "sdk/Http.h"
 #include "sdk/Recorder.h"
+#include "sdk/ServerGameServices.h"
 #include "services/Constants.h"
 
 namespace {
@@ -88,6 +89,42 @@ int RunLoop(eng::Engine& e, const Options& o, Autoplay* bot) {
         eng::RunRealTime(e, after);
     return 0;
 }
+
+}  // namespace
+
+namespace {
+
+// The leaderboard server's service for one run, when one is configured; the local one
+// otherwise. A score post still on its way at the end is given a moment to arrive.
+class OnlineService {
+  public:
+    OnlineService(eng::Engine& e, const std::string& fromCommandLine) {
+        const std::string url =
+            fromCommandLine.empty() ? Constants::LEADERBOARD_URL() : fromCommandLine;
+        if (url.empty()) return;
+        if (const std::string why = sdk::ServerUrlProblem(url); !why.empty()) {
+            eng::Log::Line("LEADERBOARD_URL is not used: " + why);
+            return;
+        }
+        const std::string dir = eng::Paths::DataDir();
+        service_ = std::make_unique<sdk::ServerGameServices>(
+            sdk::ServerGameServices::Config{url, eng::files::Join(dir, "server-account.json")},
+            std::make_unique<sdk::LocalGameServices>(eng::files::Join(dir, "leaderboard.json")),
+            [&e](std::function<void()> fn) { e.Post(std::move(fn)); });
+        sdk::GameServices::SetInstance(service_.get());
+        eng::Log::Line("Leaderboard server: " + url);
+    }
+    ~OnlineService() {
+        if (!service_) return;
+        service_->Flush(3000);
+        sdk::GameServices::SetInstance(nullptr);
+    }
+    OnlineService(const OnlineService&) = delete;
+    OnlineService& operator=(const OnlineService&) = delete;
+
+  private:
+    std::unique_ptr<sdk::ServerGameServices> service_;
+};
 
 }  // namespace
 
@@ -207,6 +244,7 @@ int RunApp(int argc, char** argv) {
         return rc;
     }
     PlayVideo::isPlay = false;  // a new app run
+    const OnlineService online(engine, o.server);
     // A bot's rounds are not the player's: it keeps none unless asked to.
     RoundFile::Enable(o.autoplay == 0 || o.keepRounds);
     PlayVideo::inBackground = kWorkers && o.screenshot.empty() && !o.headless;

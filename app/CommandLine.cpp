@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/Log.h"
+#include "sdk/ServerGameServices.h"
 
 namespace {
 
@@ -43,7 +44,11 @@ std::string Usage() {
            "  --mode MODE            with --autoplay: Classic (default), Infinity or Mixed\n"
            "  --keep-rounds          with --autoplay: keep the round in play in round.json and\n"
            "                         continue a kept round, as a player's run does\n"
-           "  --print-settings       print the settings record (and a kept round) as JSON and exit\n"
+           "  --server URL           the leaderboard server (for example http://localhost:8080);\n"
+           "                         without it, LEADERBOARD_URL of constants.json, and with\n"
+           "                         neither the leaderboard keeps this device's rounds only\n"
+           "  --print-settings       print the settings record (and a kept round) as JSON and "
+           "exit\n"
            "  --no-intro             open on the menu without the intro video\n";
 }
 
@@ -120,6 +125,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.modeGiven = true;
             if (o.mode != "Classic" && o.mode != "Infinity" && o.mode != "Mixed")
                 r.error = "--mode wants Classic, Infinity or Mixed, not " + eng::Log::Quote(o.mode);
+        } else if (a == "--server") {
+            if (!value(o.server)) break;
+            if (const std::string why = sdk::ServerUrlProblem(o.server); !why.empty())
+                r.error = "--server wants the server's address: " + why + ", not " +
+                          eng::Log::Quote(o.server);
         } else if (a == "--scenario") {
             if (!value(o.scenario)) break;
             if (o.scenario.empty()) r.error = "--scenario wants a file";

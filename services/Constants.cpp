@@ -16,7 +16,7 @@ struct Table {
         AdMob_Android_Interstitial_ID, AdMob_Android_ReActive_ID, AdMob_Android_Banner_ID,
         AdMob_Android_Reward_ID, Vungle_APP_ID, Vungle_Interstitial_ID, Vungle_Reward_ID,
         Vungle_ReActivity_Id, AppsFlyer_Dev_Key, AppsFlyer_Android_Package_Name, POSTBACK_URL,
-        GPGS_LEADERBOARD_HIGH_SCORE;
+        GPGS_LEADERBOARD_HIGH_SCORE, LEADERBOARD_URL;
     bool EVERYPLAY_ENABLED = true;
 };
 
@@ -48,6 +48,7 @@ constexpr TextKey kTextKeys[] = {
     {"AppsFlyer_Android_Package_Name", &Table::AppsFlyer_Android_Package_Name},
     {"POSTBACK_URL", &Table::POSTBACK_URL},
     {"GPGS_LEADERBOARD_HIGH_SCORE", &Table::GPGS_LEADERBOARD_HIGH_SCORE},
+    {"LEADERBOARD_URL", &Table::LEADERBOARD_URL},
 };
 
 bool Fail(std::string* error, const std::string& text) {
@@ -116,6 +117,9 @@ const std::string& Constants::POSTBACK_URL() {
 }
 const std::string& Constants::GPGS_LEADERBOARD_HIGH_SCORE() {
     return gTable.GPGS_LEADERBOARD_HIGH_SCORE;
+}
+const std::string& Constants::LEADERBOARD_URL() {
+    return gTable.LEADERBOARD_URL;
 }
 
 bool Constants::Load(const std::string& path, std::string* error) {

@@ -11,7 +11,11 @@ void Post(int64_t score, const std::string& lbid) {
         eng::Log::Line("Not login");
         return;
     }
-    sdk::GameServices::Instance().ReportScore(score, lbid, [](bool ok) {
+    std::string replay;
+    if (GooglePlayManager::bestRound)
+        if (GooglePlayManager::BestRound best = GooglePlayManager::bestRound(); best.score == score)
+            replay = std::move(best.replay);
+    sdk::GameServices::Instance().ReportScoreWithReplay(score, lbid, replay, [](bool ok) {
         eng::Log::Line(std::string("post score: ") + eng::BoolText(ok));
     });
 }
