@@ -89,7 +89,6 @@ class FetchHttpClient : public HttpClient {
         if (f->status == 0) r.error = f->statusText[0] ? f->statusText : "the request failed";
         if (p->readAnswer && f->data) {
             if (uint64_t(f->numBytes) > kMaxAnswerBytes) {
-                r.status = 0;
                 r.error = "the answer is too long";
             } else {
                 r.body.assign(f->data, size_t(f->numBytes));
