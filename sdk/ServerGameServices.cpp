@@ -9,6 +9,7 @@
 #include "engine/Files.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
+#include "engine/Platform.h"
 
 namespace sdk {
 
@@ -304,7 +305,8 @@ void ServerGameServices::Unreachable(const std::string& why) {
 }
 
 void ServerGameServices::Flush(int timeoutMs) {
-    if (scorePosts_ == 0) return;
+    // A page's answers arrive only between its frames: waiting here would wait for nothing.
+    if (!eng::kThreads || scorePosts_ == 0) return;
     std::unique_lock<std::mutex> lock(counter_->mutex);
     counter_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                [&] { return counter_->answered >= counter_->sent; });
