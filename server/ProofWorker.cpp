@@ -27,7 +27,9 @@ bool ReadExactly(int fd, char* p, size_t n) {
     return true;
 }
 
-nlohmann::json ProveOne(const std::string& text) {
+}  // namespace
+
+std::string ProveWithGame(const std::string& text) {
     nlohmann::json a;
 #ifdef RINGMERGE_HAVE_REPLAYS
     Replay replay;
@@ -35,7 +37,7 @@ nlohmann::json ProveOne(const std::string& text) {
     if (!DecodeReplayText(text, replay, error)) {
         a["cause"] = "bad-replay";
         a["message"] = error;
-        return a;
+        return a.dump();
     }
     // Refused by name: a replay made under other rules is never played under these.
     if (replay.rulesVersion != CurrentRulesVersion()) {
@@ -43,12 +45,12 @@ nlohmann::json ProveOne(const std::string& text) {
         a["message"] = "the replay was made under rules version " +
                        std::to_string(replay.rulesVersion) + "; this server proves version " +
                        std::to_string(CurrentRulesVersion());
-        return a;
+        return a.dump();
     }
     if (replay.fingerprint != CurrentConstantsFingerprint()) {
         a["cause"] = "fingerprint";
         a["message"] = "the replay was made with other rule constants than this server's";
-        return a;
+        return a.dump();
     }
     ReplayVerdict v = VerifyReplay(text);
     auto hash = Sha256(EncodeReplayText(v.code == 2 ? replay : v.replay));
@@ -58,7 +60,7 @@ nlohmann::json ProveOne(const std::string& text) {
     if (v.code == 2) {
         a["cause"] = "bad-replay";
         a["message"] = v.message;
-        return a;
+        return a.dump();
     }
     a["played"] = v.played.score;
     a["cause"] = v.code == 0 ? "proved" : "differs";
@@ -68,12 +70,10 @@ nlohmann::json ProveOne(const std::string& text) {
     a["cause"] = "bad-replay";
     a["message"] = "this server was built without the game's replay player";
 #endif
-    return a;
+    return a.dump();
 }
 
-}  // namespace
-
-int RunProofWorker(int memoryMb) {
+int RunProofWorker(int memoryMb, const std::function<std::string(const std::string&)>& prove) {
     // Dies with the server; a worker left behind would hold no one's work.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) return 1;
@@ -104,7 +104,7 @@ int RunProofWorker(int memoryMb) {
         if (n > (16u << 20)) return 1;
         std::string text(n, '\0');
         if (!ReadExactly(0, text.data(), n)) return 0;
-        std::string out = ProveOne(text).dump();
+        std::string out = prove(text);
         uint32_t m = uint32_t(out.size());
         char back[4] = {char(m), char(m >> 8), char(m >> 16), char(m >> 24)};
         out.insert(0, back, 4);

@@ -75,7 +75,7 @@ size_t Prover::Waiting() {
 Proof Prover::Prove(const std::string& text) {
     Job job{&text, {}, false};
     std::unique_lock lock(mu_);
-    if (queue_.size() >= opts_.queue || stopping_) {
+    if (queue_.size() >= opts_.queue + idle_ || stopping_) {
         Proof busy;
         busy.cause = "busy";
         busy.message = "the server is busy proving other scores; try again soon";
@@ -178,7 +178,9 @@ void Prover::Run(int) {
         Job* job;
         {
             std::unique_lock lock(mu_);
+            ++idle_;
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            --idle_;
             if (queue_.empty()) break;  // stopping, and every job taken is answered
             job = queue_.front();
             queue_.pop_front();

@@ -68,11 +68,15 @@ class Prover {
     std::condition_variable wake_, done_;
     std::deque<Job*> queue_;
     bool stopping_ = false;
+    size_t idle_ = 0;  // workers waiting for a job
     std::atomic<int> restarts_{0};
     std::vector<std::thread> threads_;
 };
 
 // The worker's side: reads replays from stdin and answers each on stdout until stdin closes.
-int RunProofWorker(int memoryMb);
+// `prove` gives the answer's fields (cause, message, mode, recorded, played, id).
+int RunProofWorker(int memoryMb, const std::function<std::string(const std::string&)>& prove);
+// The game's own proof, as the answer's JSON text.
+std::string ProveWithGame(const std::string& text);
 
 }  // namespace srv

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         int mb = 512;
         for (int i = 2; i + 1 < argc; ++i)
             if (std::string(argv[i]) == "--worker-memory-mb") mb = std::atoi(argv[i + 1]);
-        return srv::RunProofWorker(mb);
+        return srv::RunProofWorker(mb, srv::ProveWithGame);
     }
     srv::Settings settings;
     std::string error;
