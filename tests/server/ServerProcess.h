@@ -40,8 +40,8 @@ class Database {
         pqxx::nontransaction t(c);
         t.exec("CREATE DATABASE " + name_);  // a name of our own making, never outside input
         std::string b = base;
-        auto slash = b.rfind('/');
-        auto q = b.find('?', slash);
+        auto q = b.find('?');
+        auto slash = b.rfind('/', q == std::string::npos ? b.size() : q);
         url_ = b.substr(0, slash + 1) + name_ + (q == std::string::npos ? "" : b.substr(q));
         base_ = base;
     }
