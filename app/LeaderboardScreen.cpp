@@ -91,7 +91,7 @@ void AllBoardsPage(Engine& e, GameObject* box, const sdk::LeaderboardScreen& s) 
 
 std::function<void(const std::string&)> gWatch;
 
-constexpr float kOnlineRowHeight = 88;
+constexpr float kOnlineRowHeight = 84;
 constexpr const char* kDeviceNote = "Rounds played on this device";
 constexpr const char* kOfflineNote =
     "The leaderboard server cannot be reached: these are this "
@@ -128,9 +128,13 @@ class LeaderboardTabs : public Component {
         if (!box) return;
         if (GameObject* old = box->FindChild("Page")) e.Destroy(old);
         Engine::BuildScope scope(e);
-        GameObject* page = ui::Node(e, box, "Page", {0, 0}, {960, 1200});
         sdk::OnlineBoards* online = Online();
-        if (t == kDeviceTab || !online) {
+        // The name is the one the server's boards show.
+        const bool device = t == kDeviceTab || !online;
+        GameObject* page = ui::Node(e, box, "Page", {0, 30}, {960, 1200});
+        if (GameObject* n = box->FindChild("YourName")) n->SetActive(!device);
+        if (GameObject* n = box->FindChild("EditName")) n->SetActive(!device);
+        if (device) {
             SetStatus(online && !online->reachable() ? kOfflineNote : kDeviceNote);
             if (!local.boards.empty())
                 BoardPage(e, page, local.boards.front(), local.player, false);
@@ -171,9 +175,15 @@ class LeaderboardTabs : public Component {
             return;
         }
         SetStatus(b.top.empty() ? "No scores yet" : "Every player's best");
+        // Until the player picks a name, the board's own for them.
+        if (online && online->name().empty())
+            for (const sdk::OnlineRow& r : b.around)
+                if (r.player)
+                    if (GameObject* n = box->FindChild("YourName"))
+                        n->GetComponent<Label>()->text = "Your name: " + r.name;
         Engine::BuildScope scope(e);
         GameObject* list = ui::Node(e, page, "Rows", {0, 0}, {880, 1100});
-        float y = 500;
+        float y = 500;  // 530 on the box
         int n = 0;
         bool playerShown = false;
         for (const sdk::OnlineRow& r : b.top) {
@@ -212,8 +222,8 @@ class LeaderboardTabs : public Component {
         Cell(e, row, "Rank", {-375, 0}, 90, std::to_string(r.rank), muted, TextAlign::Right,
              ui::type::kBody);
         // Names are the server's and already made safe; Fit keeps them in their column.
-        Cell(e, row, "Name", {-85, 12}, 450, Fit(r.name), text, TextAlign::Left, ui::type::kBody);
-        Cell(e, row, "Date", {-85, -28}, 450, r.date.substr(0, 10), muted, TextAlign::Left, 26,
+        Cell(e, row, "Name", {-85, 14}, 450, Fit(r.name), text, TextAlign::Left, ui::type::kBody);
+        Cell(e, row, "Date", {-85, -24}, 450, r.date.substr(0, 10), muted, TextAlign::Left, 26,
              false);
         Cell(e, row, "Score", {215, 0}, 260, std::to_string(r.score), text, TextAlign::Right,
              ui::type::kBody);
@@ -383,12 +393,12 @@ void OpenNamePanel(Engine& e, GameObject* root, const std::function<void()>& sav
 
 void OnlinePage(Engine& e, GameObject* root, GameObject* box, const sdk::LeaderboardScreen& s) {
     const sdk::Leaderboard& board = s.boards.front();
-    ui::Text(e, box, "Title", {0, 800}, {860, 100}, ui::type::kHeading,
+    ui::Text(e, box, "Title", {0, 790}, {860, 100}, ui::type::kHeading,
              board.title.empty() ? board.id : board.title);
     auto* view = root->AddComponent<LeaderboardTabs>();
     view->local = s;
     for (int i = 0; i < 4; ++i) {
-        Button* t = ui::TextButton(e, box, kTabNames[i], {-348 + 232.0f * i, 700}, {220, 84},
+        Button* t = ui::TextButton(e, box, kTabNames[i], {-348 + 232.0f * i, 690}, {220, 84},
                                    kTabCaptions[i], ui::colour::kNeutral, ui::type::kSmall);
         view->tabs.push_back(t->gameObject().GetComponent<Image>());
         const Ref<LeaderboardTabs> ref(view);
@@ -396,12 +406,12 @@ void OnlinePage(Engine& e, GameObject* root, GameObject* box, const sdk::Leaderb
             if (LeaderboardTabs* v = ref.Get()) v->Show(i);
         });
     }
-    view->status = ui::Text(e, box, "Status", {0, 615}, {900, 60}, ui::type::kSmall, "",
+    view->status = ui::Text(e, box, "Status", {0, 612}, {900, 56}, ui::type::kSmall, "",
                             ui::colour::kMuted, false);
-    Label* name = ui::Text(e, box, "YourName", {-150, -655}, {560, 70}, ui::type::kSmall,
+    Label* name = ui::Text(e, box, "YourName", {-150, -600}, {560, 70}, ui::type::kSmall,
                            "Your name: " + ShownName(), ui::colour::kText, false);
     name->align = TextAlign::Left;
-    Button* edit = ui::TextButton(e, box, "EditName", {300, -655}, {300, 90}, "CHANGE NAME",
+    Button* edit = ui::TextButton(e, box, "EditName", {300, -600}, {300, 90}, "CHANGE NAME",
                                   ui::colour::kSecondary, ui::type::kSmall);
     const Ref<LeaderboardTabs> ref(view);
     const Ref<Label> nameRef(name);
@@ -450,8 +460,9 @@ GameObject* OpenLeaderboardScreen(Engine& e, const sdk::LeaderboardScreen& s) {
     dim->gameObject().GetComponent<Widget>()->raycastTarget = true;  // the screen behind rests
     const bool online = !s.all && !s.boards.empty() && Online();
     Image* box =
-        ui::Panel(e, root, "Box", {0, online ? 0.0f : 40.0f},
-                  {online ? 1000.0f : 960.0f, online ? 1800.0f : 1520.0f}, ui::colour::kPanel);
+        // Clear of the banner along the bottom.
+        ui::Panel(e, root, "Box", {0, online ? 80.0f : 40.0f},
+                  {online ? 1000.0f : 960.0f, online ? 1720.0f : 1520.0f}, ui::colour::kPanel);
     GameObject* b = &box->gameObject();
     if (s.all) {
         AllBoardsPage(e, b, s);
@@ -463,8 +474,8 @@ GameObject* OpenLeaderboardScreen(Engine& e, const sdk::LeaderboardScreen& s) {
                  ui::colour::kMuted, false);
     }
 
-    Button* close = ui::TextButton(e, b, "Close", {0, online ? -790.0f : -640.0f}, {420, 130},
-                                   "CLOSE", ui::colour::kPrimary);
+    Button* close = ui::TextButton(e, b, "Close", {0, online ? -740.0f : -640.0f},
+                                   {420, online ? 120.0f : 130.0f}, "CLOSE", ui::colour::kPrimary);
     close->focus.isCancel = true;
     close->onClick.Subscribe(
         [ref = root->ref()] {

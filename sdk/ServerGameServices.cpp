@@ -140,8 +140,11 @@ bool ParseRows(const std::string& body, std::vector<OnlineRow>* out) {
         if (score == r.end() || !Integer(*score, &row.score)) continue;
         if (name != r.end() && name->is_string()) row.name = SafeName(name->get<std::string>());
         if (row.name.empty()) row.name = "Player";
-        if (auto d = r.find("date"); d != r.end() && d->is_string())
-            row.date = SafeName(d->get<std::string>(), 32);
+        // A date is shown by its first ten characters: printable ASCII only, so that a cut
+        // never splits a character.
+        if (auto d = r.find("date");
+            d != r.end() && d->is_string() && TokenChars(d->get<std::string>(), "-:.+TZ ", 0, 40))
+            row.date = d->get<std::string>();
         if (auto rp = r.find("replay");
             rp != r.end() && rp->is_string() && IsId(rp->get<std::string>()))
             row.replay = rp->get<std::string>();

@@ -518,6 +518,7 @@ TEST_F(OnlineLeaderboardScreen, ShowsEveryPlayersBoardAfterLoadingAndThisDevices
     EXPECT_EQ(Cell(1, "Score"), "300");
     EXPECT_NE(Find("Row1")->FindChild("Highlight"), nullptr);
     EXPECT_EQ(Find("Row0")->FindChild("Highlight"), nullptr);
+    EXPECT_EQ(Text("YourName"), "Your name: Player p1");  // the server's until one is set
 
     TapOn("TabDay");
     EXPECT_NE(server->requests.back().url.find("period=day"), std::string::npos);
