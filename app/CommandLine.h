@@ -25,6 +25,8 @@ struct Options {
     bool modeGiven = false;
     bool noIntro = false;
     bool keepRounds = false;  // with --autoplay: round.json is read and written as in play
+    std::string replay;       // a replay's file, text or link: watched, or proved headless
+    std::string saveReplays;  // with --autoplay: the folder the bot's replays go to
 };
 
 struct ParseResult {
