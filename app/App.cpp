@@ -17,6 +17,7 @@
 #include "app/Intro.h"
 #include "app/MenuScene.h"
 #include "app/PrintSettings.h"
+#include "app/ReplayWatch.h"
 #include "app/Scenario.h"
 #include "app/SharingScreen.h"
 #include "engine/Engine.h"
@@ -33,6 +34,8 @@
 #include "play/RoundKeeper.h"
 #include "progress/Preferences.h"
 #include "progress/RoundFile.h"
+#include "replay/ReplayStore.h"
+#include "replay/Verify.h"
 #include "screens/PlayVideo.h"
 #include "screens/SoundManager.h"
 #include "sdk/Http.h"
@@ -57,7 +60,11 @@ void RegisterScenes(eng::Engine& e, const std::string& introVideo) {
         BuildIntro(en, introVideo);
     });
     e.RegisterScene("GameScene", [](eng::Engine& en) { BuildGameScene(en); });
-    e.RegisterScene("GameOver", [](eng::Engine& en) { BuildGameOverScene(en); });
+    e.RegisterScene("GameOver", [](eng::Engine& en) {
+        // A watched round records nothing: straight back to the menu.
+        if (ReplayWatch::InRound()) return en.LoadScene("MainMenu");
+        BuildGameOverScene(en);
+    });
 }
 
 namespace {
@@ -119,6 +126,7 @@ class OnlineService {
         service_->Flush(3000);
         sdk::GameServices::SetInstance(nullptr);
     }
+    bool active() const { return service_ != nullptr; }
     OnlineService(const OnlineService&) = delete;
     OnlineService& operator=(const OnlineService&) = delete;
 
@@ -161,6 +169,30 @@ int RunApp(int argc, char** argv) {
         std::cerr << "ringmerge: cannot open the log file " << eng::Log::Quote(o.logFile, PATH_MAX)
                   << "\n";
         return 2;
+    }
+    std::optional<Replay> watch;
+    if (!o.replay.empty()) {
+        std::string text, error;
+        if (!ReplayTextFrom(o.replay, text, error)) {
+            std::cerr << "ringmerge: " << error << "\n";
+            return 2;
+        }
+        if (o.headless) {
+            // The proof: nothing of the player's is read or written, and stderr carries only
+            // its verdict (the log file, if asked for, has the rest).
+            const bool wasQuiet = eng::Log::SetQuiet(true);
+            const ReplayVerdict v = VerifyReplay(text);
+            eng::Log::SetQuiet(wasQuiet);
+            if (!v.line.empty()) std::cout << v.line << std::endl;
+            if (!v.message.empty()) std::cerr << "ringmerge: " << v.message << "\n";
+            return v.code;
+        }
+        Replay r;
+        if (!DecodeReplayText(text, r, error) || !(error = ReplayRefusal(r)).empty()) {
+            std::cerr << "ringmerge: " << error << "\n";
+            return 2;
+        }
+        watch = std::move(r);
     }
     if (o.scenario.empty()) {  // a scenario keeps to a temporary folder of its own
         std::error_code ec;
@@ -245,10 +277,18 @@ int RunApp(int argc, char** argv) {
     }
     PlayVideo::isPlay = false;  // a new app run
     const OnlineService online(engine, o.server);
-    // A bot's rounds are not the player's: it keeps none unless asked to.
-    RoundFile::Enable(o.autoplay == 0 || o.keepRounds);
+    // A bot's rounds are not the player's: it keeps none unless asked to. Watching a replay
+    // changes nothing of the player's at all. A bot that plays against a server keeps its
+    // best round's replay, which its posts need.
+    RoundFile::Enable(!watch && (o.autoplay == 0 || o.keepRounds));
+    ReplayStore::Enable(!watch && (o.autoplay == 0 || online.active()));
+    struct StoreOff {
+        ~StoreOff() { ReplayStore::Enable(false); }
+    } storeOff;
+    std::unique_ptr<ReplayWatch> watcher;
+    if (watch) watcher = std::make_unique<ReplayWatch>(engine, *watch);
     PlayVideo::inBackground = kWorkers && o.screenshot.empty() && !o.headless;
-    RegisterScenes(engine, ShowsIntro(o) ? DefaultIntroPath() : std::string());
+    RegisterScenes(engine, ShowsIntro(o) && !watch ? DefaultIntroPath() : std::string());
     BuildAdNetworks(engine, DefaultConstantsPath(), o.seed);
     engine.LoadScene("MainMenu");
     std::unique_ptr<Autoplay> bot;
@@ -256,8 +296,13 @@ int RunApp(int argc, char** argv) {
         const auto modes = o.mode == "Infinity" ? Autoplay::Modes::Infinity
                            : o.mode == "Mixed"  ? Autoplay::Modes::Mixed
                                                 : Autoplay::Modes::Classic;
+        if (!o.saveReplays.empty() && !eng::files::MakeDirs(o.saveReplays)) {
+            std::cerr << "ringmerge: cannot make the folder "
+                      << eng::Log::Quote(o.saveReplays, PATH_MAX) << "\n";
+            return 1;
+        }
         bot = std::make_unique<Autoplay>(engine, int(o.autoplay), modes, o.seed.value_or(1),
-                                         std::cout);
+                                         std::cout, o.saveReplays);
     }
     const int rc = RunLoop(engine, o, bot.get());
     if (!o.headless && o.screenshot.empty())

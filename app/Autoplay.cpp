@@ -10,12 +10,15 @@
 #include "board/GameLevel.h"
 #include "engine/Components.h"
 #include "engine/Engine.h"
+#include "engine/Log.h"
 #include "engine/Random.h"
 #include "play/CircleColor.h"
 #include "play/GamePlay.h"
 #include "play/PivotRotation.h"
 #include "progress/GameSettings.h"
 #include "progress/LevelXP.h"
+#include "replay/ReplayRecorder.h"
+#include "replay/ReplayStore.h"
 #include "screens/Continue.h"
 #include "screens/GameOver.h"
 #include "services/GameManager.h"
@@ -29,8 +32,9 @@ const char* ModeName(GameManager::GamePlayMode m) {
 }
 }  // namespace
 
-Autoplay::Autoplay(eng::Engine& e, int rounds, Modes modes, uint64_t seed, std::ostream& out)
-    : e_(e), rounds_(rounds), modes_(modes), out_(out), rng_(seed) {
+Autoplay::Autoplay(eng::Engine& e, int rounds, Modes modes, uint64_t seed, std::ostream& out,
+                   std::string saveDir)
+    : e_(e), rounds_(rounds), modes_(modes), out_(out), saveDir_(std::move(saveDir)), rng_(seed) {
     sceneToken_ = e_.sceneLoaded.Subscribe([this](const std::string& n) { OnScene(n); });
 }
 
@@ -63,25 +67,12 @@ void Autoplay::OnScene(const std::string& name) {
     if (name != "GameScene") return;
     round_ = {};
     round_.mode = GameManager::instance ? ModeName(GameManager::instance->gameMode) : "Classic";
-    round_.start = e_.time.time;
     ended_ = false;
     aimSince_ = -1;
     GamePlay* play = e_.FindComponent<GamePlay>();
     if (!play) return;
-    const eng::ObjectRef owner = play->gameObject().ref();
-    play->shotFired.Subscribe(
-        [this](CircleColor*, Circle* slot) {
-            if (slot) ++round_.shots;
-        },
-        owner);
-    play->numberDoubled.Subscribe([this](CircleColor*, int32_t) { ++round_.merges; }, owner);
-    play->roundEnded.Subscribe(
-        [this](GamePlay::GameOverType t) {
-            ended_ = true;
-            round_.end = t == GamePlay::GameOverType::SlotsFull ? "SlotsFull" : "LapsFinshed";
-            round_.seconds = e_.time.time - round_.start;
-        },
-        owner);
+    play->roundEnded.Subscribe([this](GamePlay::GameOverType) { ended_ = true; },
+                               play->gameObject().ref());
 }
 
 void Autoplay::Press(const std::string& buttonName) {
@@ -121,10 +112,12 @@ void Autoplay::Round() {
     if (!play_) play_ = e_.FindComponent<GamePlay>();
     if (!pivot_) pivot_ = e_.FindComponent<PivotRotation>();
     if (!level_) level_ = e_.FindComponent<GameLevel>();
+    if (!recorder_) recorder_ = e_.FindComponent<ReplayRecorder>();
     GamePlay* play = play_.Get();
     PivotRotation* pivot = pivot_.Get();
     GameLevel* level = level_.Get();
-    if (!play || !pivot || !level || ended_) return;
+    ReplayRecorder* recorder = recorder_.Get();
+    if (!play || !pivot || !level || !recorder || ended_) return;
     round_.longest = std::max(round_.longest, int(play->currentCombo()));
     if (!pivot->play()) {
         aimSince_ = -1;
@@ -135,13 +128,10 @@ void Autoplay::Round() {
         aimSince_ = now;
         patience_ = eng::UniformReal(rng_, 0.3, 1.8);
     }
-    if (round_.mode == "Infinity" && round_.shots >= kInfinityShots) {
+    if (round_.mode == "Infinity" && recorder->replay().result.shots >= kInfinityShots) {
         // The launcher turns again: the last cascade is over. End as a round ends.
         ended_ = true;
-        round_.end = "ShotLimit";
-        round_.seconds = now - round_.start;
-        if (GameManager::instance) GameManager::instance->StopRecord();
-        if (Continue* c = play->continueScript.Get()) c->OnCancel();
+        recorder->EndByPlayer(ReplayEnd::ShotLimit);
         return;
     }
     CircleColor* orb = pivot->currentOrb();
@@ -155,24 +145,20 @@ void Autoplay::Round() {
 
 void Autoplay::GameOver() {
     if (acted_) return;
-    if (round_.score == 0 && GameSettings::settings)
-        round_.score = GameSettings::settings->currscore;
     const LevelXP* xp = e_.FindComponent<LevelXP>();
     const ::GameOver* over = e_.FindComponent<::GameOver>();
     // As a player would: not under an ad, and only once the award has been written.
     if (e_.time.unscaledTime - sceneStart_ < 2.5 || e_.gameTimeHeld() ||
         (over && !over->awarded()) || (xp && xp->busy()))
         return;
-    nlohmann::ordered_json line;
-    line["round"] = done_ + 1;
-    line["mode"] = round_.mode;
-    line["score"] = round_.score;
-    line["shots"] = round_.shots;
-    line["merges"] = round_.merges;
-    line["longestCascade"] = round_.longest;
-    line["end"] = round_.end;
-    line["seconds"] = round_.seconds;
-    out_ << line.dump() << std::endl;
+    const std::optional<Replay>& replay = ReplaySession::LastFinished();
+    const ReplayResult result = replay ? replay->result : ReplayResult{};
+    out_ << ReplayResultLine(round_.mode, result, round_.longest, done_ + 1) << std::endl;
+    if (!saveDir_.empty() && replay) {
+        std::string error;
+        if (!ReplayStore::WriteFile(BotReplayPath(saveDir_, done_ + 1), *replay, &error))
+            eng::Log::Line("Could not save the replay: " + error);
+    }
     ++done_;
     if (done()) {
         acted_ = true;

@@ -14,6 +14,7 @@ class CircleColor;
 class GameLevel;
 class GamePlay;
 class PivotRotation;
+class ReplayRecorder;
 
 // A bot that plays rounds through the real scenes: menu, round, game over, play again. It
 // taps the background like a player, so everything it does goes through the game's input.
@@ -23,7 +24,9 @@ class Autoplay {
     // An Infinity round has no end of its own; the bot ends it after this many shots.
     static constexpr int kInfinityShots = 30;
 
-    Autoplay(eng::Engine& e, int rounds, Modes modes, uint64_t seed, std::ostream& out);
+    // With saveDir, each round's replay is written there as it ends.
+    Autoplay(eng::Engine& e, int rounds, Modes modes, uint64_t seed, std::ostream& out,
+             std::string saveDir = {});
     ~Autoplay();
     Autoplay(const Autoplay&) = delete;
     Autoplay& operator=(const Autoplay&) = delete;
@@ -47,19 +50,17 @@ class Autoplay {
     int rounds_;
     Modes modes_;
     std::ostream& out_;
+    std::string saveDir_;
     std::mt19937_64 rng_;
     uint64_t sceneToken_ = 0;
 
     int done_ = 0;
     double sceneStart_ = 0;  // unscaled
     bool acted_ = false;     // pressed this scene's button already
-    // The round on screen.
+    // The round on screen: what its replay does not hold.
     struct Stats {
         std::string mode;
-        int shots = 0, merges = 0, longest = 0;
-        std::string end;
-        double start = 0, seconds = 0;
-        int64_t score = 0;
+        int longest = 0;
     } round_;
     bool ended_ = false;
     double aimSince_ = -1;  // game time the launcher began turning
@@ -67,4 +68,5 @@ class Autoplay {
     eng::Ref<GamePlay> play_;
     eng::Ref<PivotRotation> pivot_;
     eng::Ref<GameLevel> level_;
+    eng::Ref<ReplayRecorder> recorder_;
 };

@@ -47,6 +47,12 @@ std::string Usage() {
            "  --server URL           the leaderboard server (for example http://localhost:8080);\n"
            "                         without it, LEADERBOARD_URL of constants.json, and with\n"
            "                         neither the leaderboard keeps this device's rounds only\n"
+           "  --save-replays DIR     with --autoplay: write each round's replay into DIR\n"
+           "  --replay REPLAY        watch a replay (a file, its text or a link with #replay=);\n"
+           "                         Space pauses, Right/Left change the speed, Esc leaves.\n"
+           "                         With --headless: play it as fast as possible, print its\n"
+           "                         line and exit 0 if it reproduces its result, 1 if not\n"
+           "                         (one line on stderr says what differs), 2 if it is bad\n"
            "  --print-settings       print the settings record (and a kept round) as JSON and "
            "exit\n"
            "  --no-intro             open on the menu without the intro video\n";
@@ -130,6 +136,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (const std::string why = sdk::ServerUrlProblem(o.server); !why.empty())
                 r.error = "--server wants the server's address: " + why + ", not " +
                           eng::Log::Quote(o.server);
+        } else if (a == "--replay") {
+            if (!value(o.replay)) break;
+            if (o.replay.empty()) r.error = "--replay wants a file, a replay's text or a link";
+        } else if (a == "--save-replays") {
+            if (!value(o.saveReplays)) break;
+            if (o.saveReplays.empty()) r.error = "--save-replays wants a folder";
         } else if (a == "--scenario") {
             if (!value(o.scenario)) break;
             if (o.scenario.empty()) r.error = "--scenario wants a file";
@@ -143,6 +155,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (r.error.empty() && o.modeGiven && o.autoplay == 0) r.error = "--mode needs --autoplay";
     if (r.error.empty() && o.keepRounds && o.autoplay == 0)
         r.error = "--keep-rounds needs --autoplay";
+    if (r.error.empty() && !o.saveReplays.empty() && o.autoplay == 0)
+        r.error = "--save-replays needs --autoplay";
+    if (r.error.empty() && !o.replay.empty() &&
+        (o.autoplay > 0 || !o.scenario.empty() || !o.screenshot.empty() || o.frames >= 0))
+        r.error =
+            "--replay plays a round of its own; it does not go with --autoplay, "
+            "--scenario, --screenshot or --frames";
     if (r.error.empty() && o.autoplay > 0 && (!o.scenario.empty() || !o.screenshot.empty()))
         r.error =
             "--autoplay plays rounds of its own; it does not go with --scenario or --screenshot";

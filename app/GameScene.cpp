@@ -3,7 +3,9 @@
 #include "app/GameArt.h"
 #include "app/UiKit.h"
 #include "board/GameLevel.h"
+#include "engine/Random.h"
 #include "engine/render/Picture.h"
+#include "play/CircleColor.h"
 #include "play/Contour.h"
 #include "play/GamePlay.h"
 #include "play/NextObject.h"
@@ -12,14 +14,17 @@
 #include "progress/ComboBar.h"
 #include "progress/ComboReward.h"
 #include "progress/GameHud.h"
+#include "progress/GameSettings.h"
 #include "progress/RewardText.h"
 #include "progress/ScorePanel.h"
 #include "progress/Wave.h"
+#include "replay/ReplayRecorder.h"
 #include "screens/ButtonToggle.h"
 #include "screens/CPProgressBar.h"
 #include "screens/Continue.h"
 #include "screens/HudAnimation.h"
 #include "screens/Pause.h"
+#include "services/GameManager.h"
 
 using namespace eng;
 using Dir = AnimateData::UIADirection;
@@ -210,6 +215,26 @@ void BuildContinue(Engine& e, GameScene& g) {
 }  // namespace
 
 GameScene BuildGameScene(Engine& e) {
+    // A replayed round is made as it was; any other draws its seed, which its replay keeps.
+    std::optional<Replay> playback = ReplaySession::TakeNext();
+    std::optional<int32_t> playerLevel;
+    if (playback) {
+        if (GameManager::instance)
+            GameManager::instance->gameMode = playback->mode == "Infinity"
+                                                  ? GameManager::GamePlayMode::Infinity
+                                                  : GameManager::GamePlayMode::Classic;
+        // In memory only, and given back when the round screen goes: the player's level is
+        // not the replay's.
+        if (GameSettings::settings) {
+            playerLevel = GameSettings::settings->data.level;
+            GameSettings::settings->data.level = playback->level;
+        }
+    }
+    const uint64_t seed = playback ? playback->seed : eng::Random::Next64();
+    eng::Random::Seed(seed);
+    // Nor does the last round's last draw decide this one's first.
+    CircleColor::SetPreviousNumber(0);
+
     Engine::BuildScope scope(e);
     GameScene g;
     g.board = BuildBoardScene(e);
@@ -230,6 +255,18 @@ GameScene BuildGameScene(Engine& e) {
     g.keeper->gameHud = g.board.hud;
     g.keeper->pause = g.pause;
     g.keeper->continuePanel = g.continuePanel;
+    g.recorder = e.CreateObject("ReplayRecorder")->AddComponent<ReplayRecorder>();
+    g.recorder->gamePlay = g.board.play;
+    g.recorder->pivotRotation = g.board.pivot;
+    g.recorder->continuePanel = g.continuePanel;
+    g.recorder->scorePanel = g.board.scorePanel;
+    const bool infinity = GameManager::instance &&
+                          GameManager::instance->gameMode == GameManager::GamePlayMode::Infinity;
+    g.recorder->Begin(infinity ? "Infinity" : "Classic",
+                      GameSettings::settings ? GameSettings::settings->data.level : 0, seed,
+                      std::move(playback));
+    g.recorder->playerLevel = playerLevel;
+    g.keeper->recorder = g.recorder;
     // The button, like the keys, opens nothing once the round is on its way out: a quit from
     // there would skip the game-over screen and the round's record.
     const Ref<RoundInput> input = g.input;

@@ -6,6 +6,7 @@ class Continue;
 class HudAnimation;
 class Pause;
 class RoundInput;
+class ReplayRecorder;
 class RoundKeeper;
 
 // "GameScene": the board scene with its HUD, the pause and continue panels and the keys.
@@ -20,6 +21,7 @@ struct GameScene {
     eng::Label* lapsText = nullptr;
     RoundInput* input = nullptr;
     RoundKeeper* keeper = nullptr;
+    ReplayRecorder* recorder = nullptr;
 };
 
 GameScene BuildGameScene(eng::Engine& e);

@@ -277,7 +277,7 @@ void Engine::Post(std::function<void()> fn) {
     posted_.push_back(std::move(fn));
 }
 
-void Engine::Step(double dt) {
+void Engine::Step(double dt, bool render) {
     gCurrent = this;
     // Anything created from here on (posted work, input, ...) first runs next frame.
     const uint64_t frameStart = seq_;
@@ -332,7 +332,18 @@ void Engine::Step(double dt) {
     tweens.Step(time.deltaTime, time.unscaledDeltaTime);
     FlushDestroyed();
     DoSceneLoad();
-    if (renderer_) RenderFrame(dt);
+    if (!renderer_) return;
+    if (!render) {
+        unrenderedDt_ += dt;
+        return;
+    }
+    RenderFrame(dt + unrenderedDt_);
+    unrenderedDt_ = 0;
+}
+
+void Engine::RenderOnly() {
+    gCurrent = this;
+    if (renderer_) RenderFrame(0);
 }
 
 void Engine::RenderFrame(double dt) {

@@ -99,7 +99,11 @@ class Engine {
         if (gameTimeHolds_ > 0) --gameTimeHolds_;
     }
     bool gameTimeHeld() const { return gameTimeHolds_ > 0; }
-    void Step(double dt);
+    void Step(double dt) { Step(dt, true); }
+    // Several steps a frame draw only the last one.
+    void Step(double dt, bool render);
+    // Draws the present state again without stepping: a frame that is due no step.
+    void RenderOnly();
     Tweens tweens;
 
     // Work handed over from other threads, run at the start of the next step.
@@ -108,6 +112,10 @@ class Engine {
     // --- input -------------------------------------------------------------
     void PushInput(const InputEvent& e) { input_.push_back(e); }
     void Tap(Vec2 canvasPos);  // press and release
+    // Sees every input event first; true takes it, so nothing else does.
+    std::function<bool(const InputEvent&)> inputFilter;
+    // Steps a real-time frame runs per step due (a replay watched faster).
+    int stepsPerStep = 1;
     Event<> pauseRequested;    // Esc with nothing to close, P, gamepad Start
     Event<bool> focusChanged;  // false when the window loses focus
     Event<> gamepadRemoved;    // a gamepad in use was unplugged
@@ -214,6 +222,7 @@ class Engine {
         FramePixels pixels;
     } capture_;
     std::vector<PictureId> toPrepare_;
+    double unrenderedDt_ = 0;  // of steps that drew nothing
     // Counts changes of the trees' shape and of what components they hold.
     uint64_t structure_ = 1;
     std::vector<CanvasLayer*> canvasLayers_;

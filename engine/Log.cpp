@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace eng {
 namespace {
@@ -56,9 +57,9 @@ void Log::CloseFile() {
     gFile = nullptr;
 }
 
-void Log::SetQuiet(bool quiet) {
+bool Log::SetQuiet(bool quiet) {
     std::lock_guard<std::mutex> lock(gMutex);
-    gQuiet = quiet;
+    return std::exchange(gQuiet, quiet);
 }
 
 std::string Log::Quote(std::string_view text, size_t maxBytes) {

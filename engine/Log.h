@@ -12,7 +12,7 @@ class Log {
     static void Line(const std::string& text);
     static bool OpenFile(const std::string& path);  // appends; false when it cannot open
     static void CloseFile();
-    static void SetQuiet(bool quiet);  // no stderr copy (tests)
+    static bool SetQuiet(bool quiet);  // no stderr copy (tests); returns the previous switch
     // Tests capture lines here; returns the previous sink.
     using Sink = std::function<void(const std::string&)>;
     static Sink SetSink(Sink s);

@@ -53,6 +53,9 @@ class Random {
         return UniformInt(Gen(), lo, hi);
     }
     static float Range01() { return UniformReal(Gen(), 0.f, 1.f); }
+    // One whole draw: a round reseeds the source with it, so a replay keeps 8 bytes, not the
+    // source's 2.5 KB state.
+    static uint64_t Next64() { return Gen()(); }
 
     // The source's whole state as text, so a kept round can draw on exactly as it would have.
     static std::string State();

@@ -28,6 +28,7 @@ void RunRealTime(Engine& e, const AfterStep& after) {
     auto deadline = last;
     bool presented = false;
     long frames = 0;
+    StepSplitter steps;
     while (!e.quitRequested) {
         if (presented && !r.Visible()) {
             // Nobody sees the window: no steps, no frames, no wake-ups until it is back.
@@ -36,10 +37,10 @@ void RunRealTime(Engine& e, const AfterStep& after) {
         }
         const auto now = Clock::now();
         // Clamped so a stall (window drag, debugger) does not jump the game.
-        const double dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, 0.1);
+        const double dt = std::chrono::duration<double>(now - last).count();
         last = now;
-        e.Step(dt);  // presenting waits for vsync where the driver has it
-        if (after && !after()) break;
+        // Presenting waits for vsync where the driver has it.
+        if (!RunFrame(e, steps, dt, after)) break;
         if (!presented) {
             presented = true;
             Log::Line("First frame presented");  // bench/startup.sh times start-up to this

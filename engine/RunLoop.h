@@ -16,8 +16,26 @@ using AfterStep = std::function<bool()>;
 // responsive, and the call never returns: the caller's objects live on with the page.
 void RunExactSteps(Engine& e, double dt, long frames, const AfterStep& after);
 
-// Real-time frames paced to the display until a quit request or after says stop.
+// Real-time frames paced to the display until a quit request or after says stop. The game
+// itself still moves in exact steps of kRealTimeStep, as many as the frame's time holds (times
+// the engine's stepsPerStep), so a round plays alike at any frame rate and as a headless run.
 void RunRealTime(Engine& e, const AfterStep& after);
+
+inline constexpr double kRealTimeStep = 1.0 / 64;
+
+// Splits frame times into whole steps; what is left over counts towards the next frame.
+class StepSplitter {
+  public:
+    // Steps due after a frame of wallDt seconds (clamped, so a stall does not jump the game).
+    int Take(double wallDt, int speed = 1);
+
+  private:
+    double carry_ = 0;  // in steps
+};
+
+// One real-time frame: the steps due, the last one drawn; a frame due none is drawn again.
+// False once after says stop.
+bool RunFrame(Engine& e, StepSplitter& steps, double wallDt, const AfterStep& after);
 
 // The real-time frame at which modules start loading in the background: once the menu has
 // settled, about three seconds in. A load holds the dynamic loader's lock, which the main

@@ -339,6 +339,7 @@ void Engine::ProcessInput() {
     if (renderer_) renderer_->PollEvents(events);
     events.insert(events.end(), input_.begin(), input_.end());
     input_.clear();
+    if (inputFilter) std::erase_if(events, [&](const InputEvent& ev) { return inputFilter(ev); });
     ReleaseKeyPress();
     if (events.empty()) return;
 

@@ -44,6 +44,11 @@ void GamePlay::OnDestroy() {
 }
 
 void GamePlay::OnClick() {
+    if (!replaying) Tap();
+}
+
+void GamePlay::Tap() {
+    tapped.Invoke();
     // Also a tap that fires nothing starts a new series of merges.
     _currentCombo = 0;
     PivotRotation* pivot = pivotRotation.Get();

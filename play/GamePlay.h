@@ -33,7 +33,13 @@ class GamePlay : public eng::Component {
     void Start() override;
     void OnDestroy() override;
 
+    // A player's tap on the board; none while a replay plays the round.
     void OnClick();
+    // What a tap does, whoever made it: the player, or a replay at its recorded step.
+    void Tap();
+    // Raised at every tap, as it is handled.
+    eng::Event<> tapped;
+    bool replaying = false;
     void Fire(CircleColor* curr);
     // A lost round goes on with six more laps.
     void ContinueGame();

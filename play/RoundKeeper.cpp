@@ -17,6 +17,7 @@
 #include "progress/GameSettings.h"
 #include "progress/RoundFile.h"
 #include "progress/ScorePanel.h"
+#include "replay/ReplayRecorder.h"
 #include "screens/Continue.h"
 #include "screens/Pause.h"
 #include "services/GameManager.h"
@@ -32,6 +33,7 @@ void RoundKeeper::Awake() {
     // the kept launcher orb, and the one after it the kept preview.
     if (NextObject* next = nextObject.Get())
         next->plannedNumbers.assign({_restore->orb, _restore->preview});
+    if (ReplayRecorder* r = recorder.Get()) r->Resume(_restore->replay);
 }
 
 void RoundKeeper::Start() {
@@ -178,5 +180,6 @@ KeptRound RoundKeeper::Capture() const {
     if (GameSettings::settings) k.maxNumber = GameSettings::settings->maxNumber();
     k.previousNumber = CircleColor::PreviousNumber();
     k.random = eng::Random::State();
+    if (const ReplayRecorder* r = recorder.Get()) k.replay = r->SoFar();
     return k;
 }

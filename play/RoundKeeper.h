@@ -12,6 +12,7 @@ class GamePlay;
 class NextObject;
 class Pause;
 class PivotRotation;
+class ReplayRecorder;
 class ScorePanel;
 
 // Keeps the round in play in "round.json" after every settled shot and when the round is
@@ -25,7 +26,8 @@ class RoundKeeper : public eng::Component {
     eng::Ref<ScorePanel> scorePanel;
     eng::Ref<GameHud> gameHud;
     eng::Ref<Pause> pause;
-    eng::Ref<Continue> continuePanel;  // its cancel step ends every round
+    eng::Ref<Continue> continuePanel;   // its cancel step ends every round
+    eng::Ref<ReplayRecorder> recorder;  // whose replay so far is kept with the round
 
     void Awake() override;
     void Start() override;

@@ -120,6 +120,7 @@ std::string KeptRound::ToJson() const {
     j["maxNumber"] = maxNumber;
     j["previousNumber"] = previousNumber;
     j["random"] = random;
+    if (!replay.empty()) j["replay"] = replay;
     return j.dump(2) + "\n";
 }
 
@@ -222,6 +223,15 @@ std::optional<KeptRound> KeptRound::Parse(const std::vector<uint8_t>& bytes, std
         if (!eng::Random::IsState(k.random)) {
             err = "\"random\" is not a state of the random source";
             return std::nullopt;
+        }
+        // A replay that is not one costs the replay, never the round: it goes on without.
+        if (const auto it = doc.find("replay"); it != doc.end() && it->is_string()) {
+            const std::string& text = it->get_ref<const std::string&>();
+            constexpr size_t kMaxText = 64 * 1024;
+            if (text.size() <= kMaxText &&
+                text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                       "0123456789-_") == std::string::npos)
+                k.replay = text;
         }
         return k;
     } catch (const std::exception& e) {

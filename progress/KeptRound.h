@@ -25,6 +25,9 @@ struct KeptRound {
     int32_t maxNumber = 2;       // the cap of drawn numbers, an exponent
     int32_t previousNumber = 0;  // the draw's last number, which the next one must differ from
     std::string random;          // the random source's state
+    // The round's replay so far (its text), so a continued round's replay is whole. Optional:
+    // a round kept without one goes on without a replay.
+    std::string replay;
 
     // The highest number on the board, launcher and preview.
     int32_t TopNumber() const;

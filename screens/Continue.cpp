@@ -121,6 +121,7 @@ void Continue::Disappear() {
     if (eng::Widget* w = progressBar.Get())
         gameObject().engine().tweens.CancelAll(w->gameObject().ref());
     Animate(UIAEvent::UIAOut);
+    continued.Invoke();
     if (GamePlay* g = gameplay.Get())
         if (PivotRotation* p = g->pivotRotation.Get()) p->ContinuePlay();
 }

@@ -18,6 +18,7 @@ class Continue : public eng::Component {
     eng::Ref<Contour> contour;
     eng::Ref<GamePlay> gameplay;
     eng::Event<> cancelled;  // the round is over, however it ended
+    eng::Event<> continued;  // the lost round goes on
 
     void Awake() override;
 

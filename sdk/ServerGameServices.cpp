@@ -3,6 +3,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -234,11 +235,22 @@ std::string ServerUrlProblem(const std::string& url) {
     return {};
 }
 
-// Counts requests sent and answered; the answered count moves on the HTTP client's worker.
+// Counts requests sent and answered, and holds the answers until the main thread runs them:
+// on its next frame, or in Flush when there is none.
 struct ServerGameServices::Counter {
     std::mutex mutex;
     std::condition_variable changed;
     uint64_t sent = 0, answered = 0;
+    std::deque<std::function<void()>> answers;
+
+    void RunAnswers() {
+        std::deque<std::function<void()>> ready;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ready.swap(answers);
+        }
+        for (auto& fn : ready) fn();
+    }
 };
 
 ServerGameServices::ServerGameServices(Config config, std::unique_ptr<GameServices> local,
@@ -252,9 +264,10 @@ ServerGameServices::ServerGameServices(Config config, std::unique_ptr<GameServic
         {
             std::lock_guard<std::mutex> lock(counter->mutex);
             ++counter->answered;
+            counter->answers.push_back(std::move(fn));
         }
         counter->changed.notify_all();
-        post(std::move(fn));
+        post([counter] { counter->RunAnswers(); });
     });
 }
 
@@ -310,9 +323,13 @@ void ServerGameServices::Unreachable(const std::string& why) {
 void ServerGameServices::Flush(int timeoutMs) {
     // A page's answers arrive only between its frames: waiting here would wait for nothing.
     if (!eng::kThreads || scorePosts_ == 0) return;
-    std::unique_lock<std::mutex> lock(counter_->mutex);
-    counter_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                               [&] { return counter_->answered >= counter_->sent; });
+    {
+        std::unique_lock<std::mutex> lock(counter_->mutex);
+        counter_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [&] { return counter_->answered >= counter_->sent; });
+    }
+    // No frame follows: what came back is logged here, as a frame would have.
+    counter_->RunAnswers();
 }
 
 void ServerGameServices::Activate(std::vector<Board> boards) {

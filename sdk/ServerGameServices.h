@@ -92,8 +92,9 @@ class ServerGameServices : public GameServices, public OnlineBoards {
     bool hasAccount() const { return !account_.secret.empty(); }
     const std::string& url() const { return config_.url; }
     GameServices& local() { return *local_; }
-    // Waits, up to the time given, until a score post on its way has been answered, so that
-    // quitting right after a game over still sends it. Returns at once when none is.
+    // Waits, up to the time given, until a score post on its way has been answered, and
+    // handles the answers that came, so that quitting right after a game over still sends
+    // it and logs the result. Main thread only; returns at once when no post is on its way.
     void Flush(int timeoutMs);
 
   private:

@@ -1,6 +1,7 @@
 #include "server/Http.h"
 
 #include <httplib.h>
+#include <netinet/tcp.h>
 
 #include <condition_variable>
 #include <deque>
@@ -147,6 +148,14 @@ void Http::Routes() {
     s.set_write_timeout(settings_.writeTimeout, 0);
     s.set_keep_alive_timeout(settings_.keepAliveTimeout);
     s.set_keep_alive_max_count(1000);
+    // Answers go out at once: with Nagle's algorithm a small answer waits for the client's
+    // delayed acknowledgement, 40 ms a request on a kept-alive connection. Accepted sockets
+    // take the option from the listening one.
+    s.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    });
 
     auto address = [this](const httplib::Request& req) {
         if (settings_.trustProxy) {

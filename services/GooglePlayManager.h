@@ -17,7 +17,7 @@ class GooglePlayManager {
         int64_t score = -1;
         std::string replay;
     };
-    static inline std::function<BestRound()> bestRound;
+    static inline std::function<BestRound()> bestRound;  // unset: the kept best.replay
 
     static void Init();
     static bool Authenticated();

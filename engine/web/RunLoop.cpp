@@ -22,6 +22,7 @@ struct Run {
     long done = 0;
     double last = 0;
     bool presented = false;
+    StepSplitter steps;
 };
 Run gRun;
 
@@ -53,10 +54,12 @@ void ExactFrame() {
 
 void RealTimeFrame() {
     const double now = emscripten_get_now();
-    // Clamped so a hidden tab, whose frames the browser stops, does not jump the game.
-    const double dt = std::clamp((now - gRun.last) / 1000, 0.0, 0.1);
+    // Clamped by the splitter, so a hidden tab, whose frames the browser stops, does not jump
+    // the game.
+    const double dt = (now - gRun.last) / 1000;
     gRun.last = now;
-    if (!StepOnce(dt)) return End();
+    if (!RunFrame(*gRun.engine, gRun.steps, dt, gRun.after) || gRun.engine->quitRequested)
+        return End();
     if (!gRun.presented) {
         gRun.presented = true;
         Log::Line("First frame presented");

@@ -67,11 +67,14 @@ class Database {
 class ServerProcess {
   public:
     // Starts the server; `extra` are more options. Returns false when it did not come up.
-    bool Start(const std::string& data, const std::string& db, std::vector<std::string> extra) {
+    // With `gameProofs` the server proves with the game's own rules (its worker mode);
+    // else with the test worker and its made-up replays.
+    bool Start(const std::string& data, const std::string& db, std::vector<std::string> extra,
+               bool gameProofs = false) {
         data_ = data;
-        std::vector<std::string> args = {
-            RINGMERGE_SERVER_BIN,  "--port",    "0", "--data", data, "--worker-command",
-            RINGMERGE_FAKE_PROVER, "--workers", "2"};
+        std::vector<std::string> args = {RINGMERGE_SERVER_BIN, "--port", "0", "--data", data,
+                                         "--workers",          "2"};
+        if (!gameProofs) args.insert(args.end(), {"--worker-command", RINGMERGE_FAKE_PROVER});
         if (!db.empty()) args.insert(args.end(), {"--db", db});
         if (geteuid() == 0) args.insert(args.end(), {"--user", "nobody"});
         args.insert(args.end(), extra.begin(), extra.end());

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ServerProcess.h"
+#include "replay/Replay.h"
 
 namespace {
 
@@ -34,9 +35,10 @@ class Api : public ::testing::TestWithParam<bool> {
         if (!data_.empty()) std::filesystem::remove_all(data_);
         if (!data_.empty()) std::filesystem::remove(data_ + ".log");
     }
-    void Start(std::vector<std::string> extra = {}) {
+    void Start(std::vector<std::string> extra = {}, bool gameProofs = false) {
         server_ = std::make_unique<ServerProcess>();
-        ASSERT_TRUE(server_->Start(data_, db_->url(), extra)) << "the server did not start";
+        ASSERT_TRUE(server_->Start(data_, db_->url(), extra, gameProofs))
+            << "the server did not start";
     }
     Call Do(const std::string& method, const std::string& path, const std::string& body = "",
             const std::string& secret = "", httplib::Headers headers = {}) {
@@ -411,6 +413,71 @@ TEST_P(Api, CorsOnlyForTheConfiguredOrigins) {
         Do("GET", "/v1/board", "", "", other).headers.count("Access-Control-Allow-Origin"));
     Call health = Do("GET", "/v1/health");
     EXPECT_EQ(health.status, 200);
+}
+
+// The game's own rounds, proved by the game's own rules in the server's worker processes.
+TEST_P(Api, TheGamesReplaysAreProvedAndForgeriesOfThemRefused) {
+    std::string dir = data_ + "-replays";
+    std::string cmd = std::string(RINGMERGE_GAME_BIN) +
+                      " --headless --autoplay 2 --seed 11 --save-replays " + dir + " --data-dir " +
+                      dir + "-data > " + dir + ".jsonl 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::vector<std::string> texts;
+    std::vector<int64_t> scores;
+    std::ifstream lines(dir + ".jsonl");
+    for (std::string line; std::getline(lines, line);) scores.push_back(json::parse(line)["score"]);
+    for (int i = 1; i <= 2; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "/round-%04d.replay", i);
+        std::ifstream in(dir + name);
+        std::string t;
+        std::getline(in, t);
+        texts.push_back(t);
+    }
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(dir + "-data");
+    std::filesystem::remove(dir + ".jsonl");
+    ASSERT_EQ(scores.size(), 2u);
+    ASSERT_NE(scores[0], scores[1]);
+
+    // The same round under other rules or other constants: well formed, refused by name.
+    ::Replay decoded;
+    std::string error;
+    ASSERT_TRUE(DecodeReplayText(texts[0], decoded, error)) << error;
+    ::Replay rules = decoded, constants = decoded;
+    ++rules.rulesVersion;
+    constants.fingerprint ^= 1;
+    std::string flipped = texts[0];
+    flipped[flipped.size() / 2] = flipped[flipped.size() / 2] == 'A' ? 'B' : 'A';
+
+    Start({"--rate-player", "0"}, true);
+    std::string ada = NewPlayer("Ada"), eve = NewPlayer("Eve");
+    Call proved = Post(ada, scores[0], texts[0]);
+    ASSERT_EQ(proved.status, 200) << proved.text;
+    struct Case {
+        const char* what;
+        int64_t score;
+        std::string replay;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"score edited", scores[0] + 1, texts[0], "score"},
+        {"a replay of another round", scores[0], texts[1], "score"},
+        {"a byte changed", scores[0], flipped, "bad-replay"},
+        {"other rules", scores[0], EncodeReplayText(rules), "rules-version"},
+        {"other constants", scores[0], EncodeReplayText(constants), "fingerprint"},
+    };
+    for (const auto& c : cases) {
+        Call r = Post(eve, c.score, c.replay);
+        EXPECT_EQ(r.status, 422) << c.what << ": " << r.text;
+        EXPECT_EQ(r.body.value("cause", ""), c.cause) << c.what << ": " << r.text;
+    }
+    EXPECT_EQ(Post(eve, scores[0], texts[0]).status, 409);  // Ada's round
+    Call twice = Post(ada, scores[0], texts[0]);
+    EXPECT_EQ(twice.status, 200);
+    EXPECT_EQ(twice.body["replay"], proved.body["replay"]);
+    EXPECT_EQ(RowsOf(Board("top=10")), (Table{{"Ada", scores[0]}}));
+    EXPECT_EQ(Do("GET", "/v1/replays/" + proved.body["replay"].get<std::string>()).text, texts[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Api, ::testing::Values(false, true),

@@ -284,6 +284,19 @@ TEST_F(OnlineLeaderboard, TheBestScoreGoesOnlineOnlyWithItsOwnReplay) {
     EXPECT_EQ(local.front().entries.front().score, 120);
 }
 
+// Quitting right after a game over: no frame follows, yet the post is answered and logged.
+TEST_F(OnlineLeaderboard, FlushHandlesTheAnswerOfAPostWithoutAFrame) {
+    bestScore = 70;
+    bestReplay = "R70";
+    GooglePlayManager::PostScore(uint32_t(70), board());
+    EXPECT_EQ(Lines("post score: True"), 0);
+    online->Flush(1000);
+    EXPECT_EQ(Lines("post score: True"), 1);
+    EXPECT_EQ(server->players.at("p1").best, 70);
+    Step(2);  // and the frame that comes after all finds nothing more to do
+    EXPECT_EQ(Lines("post score: True"), 1);
+}
+
 TEST_F(OnlineLeaderboard, AnAccountTheServerNoLongerKnowsIsReplacedAtTheNextSignIn) {
     server->players.clear();  // the server lost its data
     bestScore = 50;
