@@ -15,8 +15,8 @@
 // this device's own rounds; and a name field for the name shown online.
 void InstallLeaderboardScreen();
 
-// What a row's play button does with the round's replay (its text form); rows of the
-// server's boards get one only once this is set.
+// What a play button of the server's boards does with the row's replay (its text form);
+// unset, the screen closes and the round is watched.
 void SetReplayWatcher(std::function<void(const std::string& text)> watch);
 
 // Opens the screen in the engine's current scene, in place of one already open; returns

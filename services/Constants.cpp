@@ -18,6 +18,8 @@ struct Table {
         Vungle_ReActivity_Id, AppsFlyer_Dev_Key, AppsFlyer_Android_Package_Name, POSTBACK_URL,
         GPGS_LEADERBOARD_HIGH_SCORE, LEADERBOARD_URL;
     bool EVERYPLAY_ENABLED = true;
+    // The page that plays a shared replay; a file without it keeps this.
+    std::string WEB_URL = "http://localhost:8000/";
 };
 
 Table gTable;
@@ -48,7 +50,6 @@ constexpr TextKey kTextKeys[] = {
     {"AppsFlyer_Android_Package_Name", &Table::AppsFlyer_Android_Package_Name},
     {"POSTBACK_URL", &Table::POSTBACK_URL},
     {"GPGS_LEADERBOARD_HIGH_SCORE", &Table::GPGS_LEADERBOARD_HIGH_SCORE},
-    {"LEADERBOARD_URL", &Table::LEADERBOARD_URL},
 };
 
 bool Fail(std::string* error, const std::string& text) {
@@ -115,6 +116,9 @@ const std::string& Constants::AppsFlyer_Android_Package_Name() {
 const std::string& Constants::POSTBACK_URL() {
     return gTable.POSTBACK_URL;
 }
+const std::string& Constants::WEB_URL() {
+    return gTable.WEB_URL;
+}
 const std::string& Constants::GPGS_LEADERBOARD_HIGH_SCORE() {
     return gTable.GPGS_LEADERBOARD_HIGH_SCORE;
 }
@@ -147,6 +151,19 @@ bool Constants::Load(const std::string& path, std::string* error) {
     if (!it->is_boolean())
         return Fail(error, where + ": \"EVERYPLAY_ENABLED\" must be true or false");
     t.EVERYPLAY_ENABLED = it->get<bool>();
+    if (const auto web = doc.find("WEB_URL"); web != doc.end()) {
+        const std::string url = web->is_string() ? web->get<std::string>() : std::string();
+        // A link goes on the clipboard and into a browser: a web address, nothing else.
+        if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
+            return Fail(error, where + ": \"WEB_URL\" must be an http:// or https:// address");
+        t.WEB_URL = url;
+    }
+
+    // Optional, as a configuration from before there was a server has none.
+    if (const auto lb = doc.find("LEADERBOARD_URL"); lb != doc.end()) {
+        if (!lb->is_string()) return Fail(error, where + ": \"LEADERBOARD_URL\" must be a string");
+        t.LEADERBOARD_URL = lb->get<std::string>();
+    }
 
     gTable = std::move(t);
     gLoaded = true;

@@ -24,6 +24,9 @@ TEST_F(CommandLine, BadValuesPrintTheUsageAndExit2) {
         {"--server", "ftp://scores.example"},
         {"--server", "http://scores.example/?next=1"},
         {"--seed", "1", "--server"},
+        {"--replay", ""},
+        {"--save-replays", "replays"},  // only the bot's rounds are written so
+        {"--autoplay", "1", "--replay", "x"},
     };
     for (auto args : bad) {
         SCOPED_TRACE(args[args.size() - 2] + " '" + args.back() + "'");
