@@ -22,7 +22,9 @@
 #include "app/SharingScreen.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/FolderLock.h"
 #include "engine/Log.h"
+#include "engine/MessageBox.h"
 #include "engine/Paths.h"
 #include "engine/Platform.h"
 #include "engine/Random.h"
@@ -97,6 +99,35 @@ int RunLoop(eng::Engine& e, const Options& o, Autoplay* bot) {
     return 0;
 }
 
+// Takes the data folder for this run; false, with the player told, when another copy has it.
+bool OwnDataFolder(const Options& o, std::unique_ptr<eng::FolderLock>* lock) {
+    const std::string& dir = eng::Paths::DataDir();
+    eng::FolderLock::Result taken = eng::FolderLock::Take(dir);
+    switch (taken.outcome) {
+        case eng::FolderLock::Outcome::Owned:
+            *lock = std::move(taken.lock);
+            return true;
+        case eng::FolderLock::Outcome::Unavailable:
+            // A read-only folder still plays, as it did: its saves fail and say so.
+            eng::Log::Line("Data folder " + eng::Log::Quote(dir, PATH_MAX) + " cannot be locked (" +
+                           taken.error + "); playing on without the lock");
+            return true;
+        case eng::FolderLock::Outcome::HeldByOther:
+            break;
+    }
+    const std::string who =
+        taken.holder > 0 ? " (process " + std::to_string(taken.holder) + ")" : std::string();
+    std::cerr << "ringmerge: the data folder " << eng::Log::Quote(dir, PATH_MAX)
+              << " is in use by another copy of the game" << who
+              << "; close that copy, or give this one another folder with --data-dir\n";
+    if (!o.headless && o.screenshot.empty())
+        eng::ShowErrorBox("RingMerge is already running",
+                          "Another copy of RingMerge" + who + " is using the data folder\n" + dir +
+                              "\n\nClose that copy first, or start this one with --data-dir and "
+                              "another folder.");
+    return false;
+}
+
 }  // namespace
 
 namespace {
@@ -155,6 +186,8 @@ int RunApp(int argc, char** argv) {
     eng::Paths::SetDataDir(o.dataDir.empty() ? eng::Paths::DefaultDataDir() : o.dataDir);
     RoundFile::Forget();  // what an earlier run in this process read was of its own folder
     RoundFile::Enable(false);
+    // Released last, once every write of this run is done.
+    std::unique_ptr<eng::FolderLock> folderLock;
     // Off again when this run ends, whichever way, so nothing after it in the process keeps
     // rounds by accident.
     struct RoundsOff {
@@ -165,11 +198,6 @@ int RunApp(int argc, char** argv) {
     } roundsOff;
     // Only reads: not even the data folder or the log file is made.
     if (o.printSettings) return PrintSettings(std::cout, std::cerr);
-    if (!o.logFile.empty() && !eng::Log::OpenFile(o.logFile)) {
-        std::cerr << "ringmerge: cannot open the log file " << eng::Log::Quote(o.logFile, PATH_MAX)
-                  << "\n";
-        return 2;
-    }
     std::optional<Replay> watch;
     if (!o.replay.empty()) {
         std::string text, error;
@@ -178,6 +206,12 @@ int RunApp(int argc, char** argv) {
             return 2;
         }
         if (o.headless) {
+            // A proof takes no lock on the data folder, which it never writes.
+            if (!o.logFile.empty() && !eng::Log::OpenFile(o.logFile)) {
+                std::cerr << "ringmerge: cannot open the log file "
+                          << eng::Log::Quote(o.logFile, PATH_MAX) << "\n";
+                return 2;
+            }
             // The proof: nothing of the player's is read or written, and stderr carries only
             // its verdict (the log file, if asked for, has the rest).
             const bool wasQuiet = eng::Log::SetQuiet(true);
@@ -200,6 +234,13 @@ int RunApp(int argc, char** argv) {
         if (ec)
             eng::Log::Line("Cannot create the data folder " +
                            eng::Log::Quote(eng::Paths::DataDir(), PATH_MAX) + ": " + ec.message());
+    }
+    // Before anything of this run is written, the log included.
+    if (o.scenario.empty() && !OwnDataFolder(o, &folderLock)) return 1;
+    if (!o.logFile.empty() && !eng::Log::OpenFile(o.logFile)) {
+        std::cerr << "ringmerge: cannot open the log file " << eng::Log::Quote(o.logFile, PATH_MAX)
+                  << "\n";
+        return 2;
     }
     if (o.seed) eng::Random::Seed(*o.seed);
     Preferences::Get().Load(eng::files::Join(eng::Paths::DataDir(), Preferences::FileName()));

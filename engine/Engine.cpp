@@ -38,11 +38,13 @@ Engine::~Engine() {
     Engine* const previous = gCurrent;
     gCurrent = this;
     tweens.Clear();
-    for (auto& o : objects_) {
-        MarkDead(o.get());
-        dead_.push_back(o.get());
+    // Newest first, as a stack unwinds: what an object relied on when it was made (the
+    // settings store under every screen) is still there when it goes and writes what it owes.
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) {
+        MarkDead(it->get());
+        dead_.push_back(it->get());
     }
-    FlushDestroyed();
+    FlushDestroyed(true);
     gEngines[slot_] = nullptr;
     gCurrent = previous == this ? nullptr : previous;
 }
@@ -199,14 +201,18 @@ size_t Engine::ObjectCount() const {
     return n;
 }
 
-void Engine::FlushDestroyed() {
+void Engine::FlushDestroyed(bool newestFirst) {
     while (!dead_.empty()) {
         std::vector<GameObject*> batch;
         batch.swap(dead_);
-        // By index: a destruction call may add components to its own object.
-        for (GameObject* o : batch)
-            for (size_t i = 0; i < o->components_.size(); ++i)
+        // By index: a destruction call may add components to its own object (never awoken).
+        for (GameObject* o : batch) {
+            const size_t n = o->components_.size();
+            for (size_t k = 0; k < o->components_.size(); ++k) {
+                const size_t i = newestFirst ? (k < n ? n - 1 - k : k) : k;
                 if (Component* c = o->components_[i].get(); c->awoken_) c->OnDestroy();
+            }
+        }
         for (GameObject* o : batch) {
             if (o->parent_) std::erase(o->parent_->children_, o);
             for (auto* ch : o->children_) ch->parent_ = nullptr;

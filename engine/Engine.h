@@ -172,7 +172,8 @@ class Engine {
     // components, or a layer's order changed, since the last call.
     const std::vector<GameObject*>& WidgetRoots() const;
     void MarkDead(GameObject* o);
-    void FlushDestroyed();
+    // newestFirst: the engine's teardown, objects and their components in reverse order.
+    void FlushDestroyed(bool newestFirst = false);
     void AddUpdater(GameObject* o);
     void DoSceneLoad();
     void RenderFrame(double dt);

@@ -1,5 +1,6 @@
 #include "progress/Preferences.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/Files.h"
@@ -28,15 +29,25 @@ bool Flag(const json& doc, const char* key, bool fallback) {
     return it->get<bool>();
 }
 
+// Out of range is clamped into it: a window the screen could not show must not cost the
+// player's other choices.
 std::optional<int> Whole(const json& obj, const char* key, int lo, int hi) {
     const auto it = obj.find(key);
     if (it == obj.end()) return std::nullopt;
     if (!it->is_number_integer()) Fail(std::string("\"") + key + "\" is not a whole number");
     // A huge number must not wrap into range.
     const bool huge = it->is_number_unsigned() && it->get<uint64_t>() > uint64_t(hi);
-    const int64_t v = huge ? int64_t(hi) + 1 : it->get<int64_t>();
-    if (v < lo || v > hi) Fail(std::string("\"") + key + "\" is out of range");
-    return int(v);
+    const int64_t v = huge ? int64_t(hi) : it->get<int64_t>();
+    return int(std::clamp<int64_t>(v, lo, hi));
+}
+
+Preferences::Window Clamped(Preferences::Window w) {
+    if (w.width <= 0 || w.height <= 0) return {};  // never saved
+    w.width = std::clamp(w.width, kMinSide, kMaxSide);
+    w.height = std::clamp(w.height, kMinSide, kMaxSide);
+    if (w.x) w.x = std::clamp(*w.x, -kMaxOffset, kMaxOffset);
+    if (w.y) w.y = std::clamp(*w.y, -kMaxOffset, kMaxOffset);
+    return w;
 }
 
 std::string Quoted(const std::string& path) {
@@ -62,7 +73,8 @@ std::string Preferences::Serialize(const Values& v) {
     return doc.dump(2) + "\n";
 }
 
-std::optional<Preferences::Values> Preferences::Parse(const std::string& text, std::string* error) {
+std::optional<Preferences::Values> Preferences::Parse(const std::string& text, std::string* error,
+                                                      std::string* windowIgnored) {
     try {
         std::string jsonError;
         const auto parsed = eng::ParseJson(text, &jsonError);
@@ -80,15 +92,21 @@ std::optional<Preferences::Values> Preferences::Parse(const std::string& text, s
         }
         v.reducedMotion = Flag(doc, "reducedMotion", false);
         if (const auto w = doc.find("window"); w != doc.end()) {
-            if (!w->is_object()) Fail("\"window\" is not an object");
-            const auto width = Whole(*w, "width", kMinSide, kMaxSide);
-            const auto height = Whole(*w, "height", kMinSide, kMaxSide);
-            if (!width || !height) Fail("\"window\" lacks its width or height");
-            v.window.width = *width;
-            v.window.height = *height;
-            v.window.x = Whole(*w, "x", -kMaxOffset, kMaxOffset);
-            v.window.y = Whole(*w, "y", -kMaxOffset, kMaxOffset);
-            v.window.fullscreen = Flag(*w, "fullscreen", false);
+            // Only where the window was: a damaged one opens where a first start would.
+            try {
+                if (!w->is_object()) Fail("\"window\" is not an object");
+                const auto width = Whole(*w, "width", kMinSide, kMaxSide);
+                const auto height = Whole(*w, "height", kMinSide, kMaxSide);
+                if (!width || !height) Fail("\"window\" lacks its width or height");
+                v.window.width = *width;
+                v.window.height = *height;
+                v.window.x = Whole(*w, "x", -kMaxOffset, kMaxOffset);
+                v.window.y = Whole(*w, "y", -kMaxOffset, kMaxOffset);
+                v.window.fullscreen = Flag(*w, "fullscreen", false);
+            } catch (const std::exception& e) {
+                v.window = {};
+                if (windowIgnored) *windowIgnored = e.what();
+            }
         }
         return v;
     } catch (const json::exception& e) {
@@ -107,9 +125,14 @@ void Preferences::Load(const std::string& path) {
     eng::files::RemoveStaleTemporaries(path);
     if (!eng::files::Exists(path)) return;
     std::string error;
+    std::string windowIgnored;
     if (const auto bytes = eng::files::ReadFile(path, &error, kMaxBytes))
-        if (auto v = Parse(std::string(bytes->begin(), bytes->end()), &error)) {
+        if (auto v = Parse(std::string(bytes->begin(), bytes->end()), &error, &windowIgnored)) {
             _values = *v;
+            if (!windowIgnored.empty())
+                eng::Log::Line("Preferences file " + Quoted(path) + ": the window's place (" +
+                               eng::Log::Quote(windowIgnored) +
+                               ") is left out; the other choices are kept");
             return;
         }
     // The player's file is never thrown away: the first free path.corrupt-N keeps it.
@@ -150,7 +173,8 @@ void Preferences::reducedMotion(bool v) {
 
 void Preferences::window(const Window& w) {
     Values next = _values;
-    next.window = w;
+    // Never a value the next start would have to clamp: what is written reads back as it is.
+    next.window = Clamped(w);
     Store(next);
 }
 

@@ -37,14 +37,18 @@ class Preferences {
     bool reducedMotion() const { return _values.reducedMotion; }
     void reducedMotion(bool v);
     const Window& window() const { return _values.window; }
+    // Clamped into what the file accepts.
     void window(const Window& w);
 
     // After any change of a value.
     eng::Event<> changed;
 
     // The file's text, and back; nullopt with error set for anything but a whole, valid file.
+    // A window size or place out of range is clamped into it; a window entry that is not one
+    // is left out (the defaults' window), saying why in windowIgnored.
     static std::string Serialize(const Values& v);
-    static std::optional<Values> Parse(const std::string& text, std::string* error);
+    static std::optional<Values> Parse(const std::string& text, std::string* error,
+                                       std::string* windowIgnored = nullptr);
     static std::string FileName() { return "preferences.json"; }
 
   private:

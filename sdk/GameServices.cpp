@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/Engine.h"
 #include "engine/Files.h"
@@ -36,6 +37,14 @@ void SortBest(std::vector<LeaderboardEntry>& v) {
     std::stable_sort(v.begin(), v.end(), [](const LeaderboardEntry& a, const LeaderboardEntry& b) {
         return a.score != b.score ? a.score > b.score : a.date < b.date;
     });
+}
+
+// A board keeps one row per player, as the online services do: the player's best, the
+// earliest of equal bests. Files from before hold every post; they read into this form.
+void OnePerPlayer(std::vector<LeaderboardEntry>& v) {
+    SortBest(v);
+    std::set<std::string> seen;
+    std::erase_if(v, [&](const LeaderboardEntry& e) { return !seen.insert(e.name).second; });
 }
 
 bool IsScore(const nlohmann::json& s) {
@@ -210,21 +219,30 @@ bool LocalGameServices::Write(const std::string& board, const LeaderboardEntry& 
                        "); kept it as " + Quoted(aside) + " and started a new one");
     }
 
+    Boards before = boards;
     std::map<std::string, bool> touched;
     for (const auto& [id, entry] : unsaved_) {
         boards[id].push_back(entry);
         touched[id] = true;
     }
+    bool changed = false;
     for (const auto& [id, unused] : touched) {
         std::vector<LeaderboardEntry>& entries = boards[id];
-        SortBest(entries);
+        OnePerPlayer(entries);
         if (entries.size() > kMaxEntries) entries.resize(kMaxEntries);
+        // The game-over screen posts the stored best every time: mostly nothing new.
+        if (entries == before[id]) continue;
+        changed = true;
         nlohmann::json list = nlohmann::json::array();
         for (const auto& x : entries)
             list.push_back({{"name", x.name}, {"score", x.score}, {"date", x.date}});
         doc["leaderboards"][id] = std::move(list);  // other boards stay as they were
     }
 
+    if (!changed) {
+        unsaved_.clear();
+        return true;
+    }
     const std::string folder = std::filesystem::path(path_).parent_path().string();
     if (!folder.empty() && !eng::files::MakeDirs(folder)) {
         *error = "cannot create the folder " + Quoted(folder);
@@ -268,7 +286,7 @@ bool LocalGameServices::Read(std::vector<Leaderboard>* out, std::string* error) 
     for (const auto& [id, entry] : waiting) boards[id].push_back(entry);
     for (const Board& b : boards_) {
         out->push_back({b.id, b.title, boards[b.id]});
-        SortBest(out->back().entries);
+        OnePerPlayer(out->back().entries);
     }
     return ok;
 }

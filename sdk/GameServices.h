@@ -22,7 +22,8 @@ struct LeaderboardEntry {
 
 struct Leaderboard {
     std::string id, title;
-    std::vector<LeaderboardEntry> entries;  // best first; equal scores earliest first
+    std::vector<LeaderboardEntry>
+        entries;  // one per player; best first, equal scores earliest first
 };
 
 // What a leaderboard screen shows.
@@ -69,14 +70,15 @@ class GameServices {
     static void SetInstance(GameServices* s);
 };
 
-// Desktop service: the player is the system account, and each posted score is one entry
-// of a leaderboard file, rewritten atomically. A screen is drawn by the presenter.
+// Desktop service: the player is the system account, with one row on each board of a
+// leaderboard file (their best), rewritten atomically when it changes. A screen is drawn by
+// the presenter.
 class LocalGameServices : public GameServices {
   public:
     using AccountName = std::function<std::string()>;  // "" when there is none
     using Clock = std::function<std::chrono::system_clock::time_point()>;
     using Presenter = std::function<void(const LeaderboardScreen&)>;
-    // A board keeps its best entries up to this count, so the file cannot grow forever.
+    // A board keeps its best players' rows up to this count, so the file cannot grow forever.
     static constexpr size_t kMaxEntries = 1000;
 
     explicit LocalGameServices(std::string path, AccountName account = nullptr,

@@ -190,6 +190,15 @@ struct SdlRendererOptions {
     Vec2 canvas{1080, 1920};
 };
 
+struct WindowSize {
+    int width = 0, height = 0;
+    friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+// The size a window asked for opens at on a screen of this usable size: a larger one shrinks
+// in shape to fit, unless that would leave a sliver (16384 by 200), when each side is cut on
+// its own; no side is shorter than a board and a button need.
+WindowSize FitWindowSize(WindowSize asked, WindowSize usable);
+
 // Throws std::runtime_error with a clear message when SDL or the font is missing.
 std::unique_ptr<Renderer> CreateSdlRenderer(const SdlRendererOptions& opts);
 

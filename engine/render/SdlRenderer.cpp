@@ -83,13 +83,12 @@ class SdlRenderer : public Renderer {
         if (opts.fullscreen && !opts.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
         int w = std::max(opts.windowW, 1), h = std::max(opts.windowH, 1);
-        // A size saved on a larger display shrinks, in shape, to fit this one.
         SDL_Rect usable;
         if (!opts.offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
-            usable.h > 0 && (w > usable.w || h > usable.h)) {
-            const float k = std::min(float(usable.w) / w, float(usable.h) / h);
-            w = std::max(1, int(w * k));
-            h = std::max(1, int(h * k));
+            usable.h > 0) {
+            const WindowSize fit = FitWindowSize({w, h}, {usable.w, usable.h});
+            w = fit.width;
+            h = fit.height;
         }
         if (opts.windowX && opts.windowY && OnSomeDisplay(*opts.windowX, *opts.windowY, w, h))
             x = *opts.windowX, y = *opts.windowY;
@@ -98,6 +97,13 @@ class SdlRenderer : public Renderer {
         windowed_.width = w;
         windowed_.height = h;
         if (x != int(SDL_WINDOWPOS_CENTERED)) windowed_.x = x, windowed_.y = y;
+        // Where the window was asked to be, as SDL centres it when no place was given.
+        SDL_Rect display;
+        if (x != int(SDL_WINDOWPOS_CENTERED))
+            asked_ = SDL_Point{x, y};
+        else if (SDL_GetDisplayBounds(0, &display) == 0)
+            asked_ = SDL_Point{display.x + (display.w - w) / 2, display.y + (display.h - h) / 2};
+        if (opts.offscreen || (flags & SDL_WINDOW_FULLSCREEN_DESKTOP)) asked_.reset();
 
         if (!opts.offscreen)
             renderer_ = SDL_CreateRenderer(window_, -1,
@@ -212,6 +218,7 @@ class SdlRenderer : public Renderer {
         out.insert(out.end(), heldEvents_.begin(), heldEvents_.end());
         heldEvents_.clear();
         SDL_Event ev;
+        if (asked_) MeasureFrame();
         while (SDL_PollEvent(&ev)) {
             switch (ev.type) {
                 case SDL_QUIT:
@@ -266,6 +273,8 @@ class SdlRenderer : public Renderer {
         }
     }
 
+    // In the terms a new window is placed in: a window manager with title bars puts the frame
+    // where it was asked, so the client area it reports lies the frame's edge further in.
     std::optional<WindowPlacement> Placement() const override {
         WindowPlacement p = windowed_;
         p.fullscreen = IsFullscreen();
@@ -274,10 +283,27 @@ class SdlRenderer : public Renderer {
             SDL_GetWindowSize(window_, &w, &h);
             SDL_GetWindowPosition(window_, &x, &y);
             if (w > 0 && h > 0) p.width = w, p.height = h;
-            p.x = x;
-            p.y = y;
+            p.x = x - frame_.x;
+            p.y = y - frame_.y;
         }
         return p;
+    }
+
+    // SDL's border sizes come from a hint many window managers (twm) never set, so the frame is
+    // measured instead: the first place reported that differs from the one asked for, within
+    // a title bar's reach. Given up on after a few frames (a window manager that puts the
+    // client area where asked moves nothing).
+    void MeasureFrame() {
+        constexpr int kPolls = 30, kMaxFrame = 100;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        const int dx = x - asked_->x, dy = y - asked_->y;
+        if (dx == 0 && dy == 0) {
+            if (++framePolls_ >= kPolls) asked_.reset();
+            return;
+        }
+        if (dx >= 0 && dy >= 0 && dx <= kMaxFrame && dy <= kMaxFrame) frame_ = SDL_Point{dx, dy};
+        asked_.reset();
     }
 
     bool Visible() const override { return visible_; }
@@ -1513,6 +1539,9 @@ class SdlRenderer : public Renderer {
     Layout layout_;
     bool pressed_ = false;
     WindowPlacement windowed_;
+    std::optional<SDL_Point> asked_;  // until the frame is measured
+    SDL_Point frame_{0, 0};           // the client area's offset inside the frame
+    int framePolls_ = 0;
     struct Gamepad {
         SDL_GameController* controller = nullptr;
         int stickX = 0, stickY = 0;  // -1, 0, 1: which way the stick is held past half way
@@ -1564,6 +1593,20 @@ class SdlRenderer : public Renderer {
 };
 
 }  // namespace
+
+WindowSize FitWindowSize(WindowSize asked, WindowSize usable) {
+    constexpr int kLeast = 200;  // still shows the board and a button
+    const int least = std::min({kLeast, usable.width, usable.height});
+    int w = std::max(asked.width, 1), h = std::max(asked.height, 1);
+    if (w > usable.width || h > usable.height) {
+        const double k = std::min(double(usable.width) / w, double(usable.height) / h);
+        if (int(w * k) >= least && int(h * k) >= least) {
+            w = int(w * k);
+            h = int(h * k);
+        }
+    }
+    return {std::clamp(w, least, usable.width), std::clamp(h, least, usable.height)};
+}
 
 std::unique_ptr<Renderer> CreateSdlRenderer(const SdlRendererOptions& opts) {
     auto r = std::make_unique<SdlRenderer>();

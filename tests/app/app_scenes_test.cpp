@@ -12,7 +12,9 @@
 #include "board/GameLevel.h"
 #include "engine/audio/Audio.h"
 #include "play/NextObject.h"
+#include "progress/GameData.h"
 #include "progress/GameHud.h"
+#include "progress/LevelXP.h"
 #include "progress/Levelingup.h"
 #include "progress/SettingsFixture.h"
 #include "screens/GameOver.h"
@@ -95,6 +97,35 @@ TEST_F(AppScenes, AfterTheRoundsEndThePauseButtonOpensNothingAndTheGameOverStill
     for (int i = 0; i < 6 * 64; ++i) engine->Step(dt);
     EXPECT_EQ(loaded, (std::vector<std::string>{"GameScene", "GameOver"}));
     EXPECT_EQ(GameSettings::settings->playcount(), 1u);
+}
+
+// Quitting on the game-over screen, before its award began or while the bar fills, keeps
+// the round's experience: the app's teardown must not take the store first.
+TEST_F(AppScenes, QuittingOnTheGameOverScreenKeepsTheRoundsExperience) {
+    for (const bool awardStarted : {false, true}) {
+        SCOPED_TRACE(awardStarted);
+        engine = std::make_unique<eng::Engine>();
+        std::filesystem::remove(FilePath());
+        RegisterScenes(*engine);
+        BuildAppObjects(*engine, MakeOrbSprites(), DefaultConstantsPath());
+        engine->Step(0);
+        GameSettings::settings->currscore = 92;
+        engine->LoadScene("GameOver");
+        engine->Step(0);
+        engine->Step(1.0 / 64);
+        LevelXP* bar = engine->FindComponent<LevelXP>();
+        ASSERT_NE(bar, nullptr);
+        for (int i = 0; awardStarted && !bar->busy() && i < 10 * 64; ++i) engine->Step(1.0 / 64);
+        ASSERT_EQ(bar->busy(), awardStarted);
+        ASSERT_EQ(GameSettings::settings->currxp(), 0);
+        engine.reset();
+        std::string error;
+        const auto stored = GameData::Parse(testutil::ReadBytes(FilePath()), &error);
+        ASSERT_TRUE(stored) << error;
+        EXPECT_EQ(stored->playcount, 1u);
+        EXPECT_EQ(stored->level, 0);
+        EXPECT_EQ(stored->currxp, 92);
+    }
 }
 
 // Closing a panel leaves its group visible, only no longer blocking: its dim must go too.

@@ -163,6 +163,43 @@ TEST(Lifetime, DestructionCallsMayChangeTheSceneWhileItIsFlushed) {
     EXPECT_NE(e.Find("made in OnDestroy"), nullptr);
 }
 
+// A store that clears its app-wide pointer when it goes, and a writer that needs it then.
+struct Store : Component {
+    static inline Store* current = nullptr;
+    void Awake() override { current = this; }
+    void OnDestroy() override {
+        if (current == this) current = nullptr;
+    }
+};
+struct OwesAWrite : Component {
+    std::vector<std::string>* trace = nullptr;
+    std::string id;
+    void OnDestroy() override { trace->push_back(id + (Store::current ? ":wrote" : ":lost")); }
+};
+
+// At teardown what was made later goes first, so it still finds what it was made on.
+TEST(Lifetime, EngineTeardownDestroysNewestFirst) {
+    std::vector<std::string> t;
+    {
+        Engine e;
+        GameObject* app = e.CreateObject("app");
+        app->AddComponent<Store>();
+        auto* same = app->AddComponent<OwesAWrite>();  // beside the store, added after it
+        same->trace = &t;
+        same->id = "same";
+        GameObject* screen = e.CreateObject("screen");
+        auto* child = e.CreateObject("bar", screen)->AddComponent<OwesAWrite>();
+        child->trace = &t;
+        child->id = "child";
+        e.Step(kDt);
+        AddProbe(screen, t, "screen");  // made after its child's object, but awoken
+        e.Step(kDt);
+        t.clear();
+    }
+    EXPECT_EQ(t, (std::vector<std::string>{"child:wrote", "screen:destroy", "same:wrote"}));
+    EXPECT_EQ(Store::current, nullptr);
+}
+
 TEST(Lifetime, HandleFromAnEngineThatIsGoneResolvesToNothingInTheNext) {
     ObjectRef old;
     {

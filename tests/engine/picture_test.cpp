@@ -529,3 +529,24 @@ TEST(PictureRaster, EveryIconIsDrawnInsideItsSquareAndOnOffPairsDiffer) {
                            {IconShape::Video, IconShape::VideoOff}})
         EXPECT_NE(icons[size_t(on)].rgba, icons[size_t(off)].rgba);
 }
+
+// A saved size on this screen: shrunk in shape while that leaves a usable window, else cut
+// side by side; never a side too short for the board.
+TEST(WindowSize, ASavedSizeFitsTheScreenWithoutBecomingASliver) {
+    struct Case {
+        eng::WindowSize asked, usable, opens;
+    };
+    const Case cases[] = {
+        {{540, 960}, {1920, 1050}, {540, 960}},
+        {{1080, 1920}, {1920, 1050}, {590, 1050}},  // in shape
+        {{16384, 200}, {1280, 1024}, {1280, 200}},  // in shape it would be 1280 by 15
+        {{1280, 15}, {1920, 1050}, {1280, 200}},
+        {{50, 50}, {150, 1000}, {150, 150}},  // a screen narrower than the least side
+    };
+    for (const Case& c : cases) {
+        const eng::WindowSize got = eng::FitWindowSize(c.asked, c.usable);
+        EXPECT_EQ(got, c.opens) << c.asked.width << "x" << c.asked.height << " on "
+                                << c.usable.width << "x" << c.usable.height << ": " << got.width
+                                << "x" << got.height;
+    }
+}

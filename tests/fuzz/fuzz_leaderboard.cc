@@ -1,6 +1,8 @@
 // The leaderboard file: read, or refused with one clean reason; a score posted then is
-// written whatever the file held (an unreadable one is kept aside), and reads back.
+// written whatever the file held (an unreadable one is kept aside), and reads back as the
+// player's one row.
 #include <filesystem>
+#include <set>
 
 #include "sdk/GameServices.h"
 #include "tests/fuzz/FuzzHarness.h"
@@ -24,9 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.ReportScore(77, "best", [&](bool ok) { posted = ok; });
     if (!posted) fuzz::Broken("a score could not be written into a writable folder");
     if (!s.Read(&boards, &error)) fuzz::Broken("the file just written does not read: " + error);
-    bool found = false;
-    for (const auto& e : boards.at(0).entries) found = found || (e.score == 77 && e.name == "Ada");
-    if (!found && boards.at(0).entries.size() < sdk::LocalGameServices::kMaxEntries)
+    // One row per player, and the player's holds the post or a better score.
+    bool kept = false;
+    std::set<std::string> names;
+    for (const auto& e : boards.at(0).entries) {
+        kept = kept || (e.name == "Ada" && e.score >= 77);
+        if (!names.insert(e.name).second) fuzz::Broken("a player has two rows");
+    }
+    if (!kept && boards.at(0).entries.size() < sdk::LocalGameServices::kMaxEntries)
         fuzz::Broken("the posted score is missing");
     return 0;
 }

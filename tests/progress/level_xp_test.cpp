@@ -177,26 +177,48 @@ INSTANTIATE_TEST_SUITE_P(
         QueueCase{"SameFrame", 0, {{0, 150}, {0, 150}}, 1, 100}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class Leaving : public Experience, public ::testing::WithParamInterface<double> {};
+struct LeaveCase {
+    const char* name;
+    int currxp;
+    std::vector<int> awards;  // all started at once
+    double at;                // seconds later the screen goes
+    int level, finalXp;
+};
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Leaving : public Experience, public ::testing::WithParamInterface<LeaveCase> {};
 
 // Leaving the screen while the bar fills still keeps every point, and never adds one twice.
 TEST_P(Leaving, KeepsTheWholeAwardWhenTheScreenGoes) {
-    Build(0, 150);
+    const LeaveCase& c = GetParam();
+    Build(0, c.currxp);
     Open();
-    xp->Progress(1000);
-    xp->Progress(300);
-    Run(GetParam());
+    for (int v : c.awards) xp->Progress(v);
+    Run(c.at);
     engine->Destroy(&xp->gameObject());
     engine->Step(kDt);
-    EXPECT_EQ(store->level(), 2);
-    EXPECT_EQ(store->currxp(), 550);
-    EXPECT_EQ(OnDisk().level, 2);
-    EXPECT_EQ(OnDisk().currxp, 550);
+    EXPECT_EQ(store->level(), c.level);
+    EXPECT_EQ(store->currxp(), c.finalXp);
+    EXPECT_EQ(OnDisk().level, c.level);
+    EXPECT_EQ(OnDisk().currxp, c.finalXp);
     Run(10);
-    EXPECT_EQ(store->currxp(), 550);
+    EXPECT_EQ(store->currxp(), c.finalXp);
 }
 
-INSTANTIATE_TEST_SUITE_P(At, Leaving, ::testing::Values(0.0, 0.5, 1.5, 5.2, 20.0));
+// 150 + 1000 + 300 = 200 + 700 + 550, left at every stage of the fill.
+INSTANTIATE_TEST_SUITE_P(
+    At, Leaving,
+    ::testing::Values(LeaveCase{"AtOnce", 150, {1000, 300}, 0.0, 2, 550},
+                      LeaveCase{"FirstLevel", 150, {1000, 300}, 0.5, 2, 550},
+                      LeaveCase{"SecondLevel", 150, {1000, 300}, 1.5, 2, 550},
+                      LeaveCase{"Waiting", 150, {1000, 300}, 5.2, 2, 550},
+                      LeaveCase{"AllDone", 150, {1000, 300}, 20.0, 2, 550},
+                      // What waits fills a level exactly: the next level, with nothing over.
+                      LeaveCase{"WaitingFillsALevel", 0, {50, 150}, 0.0, 1, 0},
+                      LeaveCase{"CarryFillsALevel", 0, {900}, 0.0, 2, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Experience, OpensOnTheStoredStateAndPlaysTheEffectOnceAfterThreeSeconds) {
     Build(1, 350);

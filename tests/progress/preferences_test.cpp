@@ -80,14 +80,8 @@ TEST_F(PreferencesFile, ADamagedFileIsKeptAsideAndTheDefaultsPlayOn) {
         {"{\"palette\": \"pink\"}", "palette"},
         {"{\"palette\": 1}", "palette"},
         {"{\"reducedMotion\": 1}", "reducedMotion"},
-        {"{\"window\": {\"width\": 1e400, \"height\": 960}}", "number"},
-        {"{\"window\": {\"width\": 18446744073709551615, \"height\": 960}}", "width"},
-        {"{\"window\": {\"width\": -540, \"height\": 960}}", "width"},
-        {"{\"window\": {\"width\": 540.5, \"height\": 960}}", "width"},
-        {"{\"window\": {\"width\": 540}}", "height"},
-        {"{\"window\": {\"width\": 540, \"height\": 960, \"x\": \"left\"}}", "\"x\""},
-        {"{\"window\": [540, 960]}", "window"},
-        {"{\"palette\": \"\xff\"}", "not valid JSON"},  // not UTF-8
+        {"{\"window\": {\"width\": 1e400, \"height\": 960}}", "number"},  // not JSON's
+        {"{\"palette\": \"\xff\"}", "not valid JSON"},                    // not UTF-8
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -108,6 +102,74 @@ TEST_F(PreferencesFile, ADamagedFileIsKeptAsideAndTheDefaultsPlayOn) {
         // The next change starts a good file again.
         p.reducedMotion(true);
         EXPECT_TRUE(Preferences::Parse(Read(), nullptr));
+        eng::files::Remove(path);
+    }
+}
+
+// A window the screen cannot show costs nothing else: out of range is clamped, a window entry
+// that is not one is left out, and the palette and reduced motion stay.
+TEST_F(PreferencesFile, AWindowOutOfRangeIsClampedAndADamagedOneLeftOutKeepingTheOtherChoices) {
+    using W = Preferences::Window;
+    struct Case {
+        const char* window;
+        W read;
+        const char* says;  // in the one log line, "" for none
+    };
+    const Case cases[] = {
+        {R"({"width": 16384, "height": 15, "x": 10, "y": 20})", {16384, 100, 10, 20, false}, ""},
+        {R"({"width": 18446744073709551615, "height": -960})", {16384, 100, {}, {}, false}, ""},
+        {R"({"width": 540, "height": 960, "x": -200000, "y": 200000, "fullscreen": true})",
+         {540, 960, -100000, 100000, true},
+         ""},
+        {R"({"width": 540.5, "height": 960})", {}, "width"},
+        {R"({"width": 540})", {}, "height"},
+        {R"({"width": 540, "height": 960, "x": "left"})", {}, "\"x\""},
+        {R"([540, 960])", {}, "window"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        const std::string text =
+            std::string(R"({"palette": "colour-blind", "reducedMotion": true, "window": )") +
+            c.window + "}";
+        Write(text);
+        logs.clear();
+        Preferences& p = Preferences::Get();
+        p.Load(path);
+        EXPECT_TRUE(p.colourBlind());
+        EXPECT_TRUE(p.reducedMotion());
+        EXPECT_EQ(p.window(), c.read);
+        if (*c.says) {
+            ASSERT_EQ(logs.size(), 1u);
+            EXPECT_NE(logs[0].find(c.says), std::string::npos) << logs[0];
+        } else {
+            EXPECT_TRUE(logs.empty());
+        }
+        EXPECT_EQ(Read(), text) << "left as it is until the next change";
+        EXPECT_EQ(DataFiles(), std::vector<std::string>{"preferences.json"});
+    }
+}
+
+// What the window ends as (a window manager may leave it 15 pixels high) is written so that
+// the next start reads it back exactly.
+TEST_F(PreferencesFile, TheWindowIsWrittenOnlyAsTheFileAcceptsIt) {
+    using W = Preferences::Window;
+    const std::pair<W, W> cases[] = {
+        {{1280, 15, 0, 0, false}, {1280, 100, 0, 0, false}},
+        {{40000, 960, -300000, 5, true}, {16384, 960, -100000, 5, true}},
+        {{800, 1200, {}, {}, false}, {800, 1200, {}, {}, false}},
+    };
+    Preferences& p = Preferences::Get();
+    for (const auto& [left, kept] : cases) {
+        p.Load(path);
+        p.colourBlind(true);
+        p.window(left);
+        EXPECT_EQ(p.window(), kept);
+        p.Reset();
+        logs.clear();
+        p.Load(path);
+        EXPECT_EQ(p.window(), kept);
+        EXPECT_TRUE(p.colourBlind());
+        EXPECT_TRUE(logs.empty()) << logs.front();
         eng::files::Remove(path);
     }
 }

@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "app/LeaderboardScreen.h"
 #include "screens/ScreensFixture.h"
+#include "sdk/Analytics.h"
 #include "services/GPGSIds.h"
 #include "services/GooglePlayManager.h"
+
+namespace sdk {
+// Found by the test's messages.
+void PrintTo(const LeaderboardEntry& e, std::ostream* os) {
+    *os << e.name << " " << e.score << " " << e.date;
+}
+}  // namespace sdk
 
 namespace {
 
@@ -81,17 +90,20 @@ TEST_F(Leaderboard, EmptyIdListsEveryBoardAndAnUnknownIdShowsNothing) {
     EXPECT_EQ(logs, std::vector<std::string>{"Game services: no leaderboard 'NOSUCHBOARD'"});
 }
 
-TEST_F(Leaderboard, ScoresAreWidenedBySignednessAndEachPostIsOneEntry) {
-    GooglePlayManager::PostScore(uint32_t(4294967295u), board());
-    GooglePlayManager::PostScore(int32_t(-5), board());
-    GooglePlayManager::PostScore(uint32_t(2147483648u), board());
-    EXPECT_TRUE(logs.empty());  // the answers come on the next frame
-    Step();
-    EXPECT_EQ(logs, std::vector<std::string>(3, "post score: True"));
+TEST_F(Leaderboard, ScoresAreWidenedBySignednessAndThePlayerKeepsOneRowWithTheBest) {
     const std::string date = "2024-03-05T00:00:00.000Z";
-    EXPECT_EQ(Stored(),
-              (std::vector<LeaderboardEntry>{
-                  {"Ada", 4294967295, date}, {"Ada", 2147483648, date}, {"Ada", -5, date}}));
+    // Rising, so a score that wrapped on the way would not replace the one before.
+    for (const int64_t score : {int64_t(-5), int64_t(2147483648), int64_t(4294967295)}) {
+        if (score < 0)
+            GooglePlayManager::PostScore(int32_t(score), board());
+        else
+            GooglePlayManager::PostScore(uint32_t(score), board());
+        EXPECT_TRUE(logs.empty());  // the answer comes on the next frame
+        Step();
+        EXPECT_EQ(logs, std::vector<std::string>{"post score: True"});
+        logs.clear();
+        EXPECT_EQ(Stored(), (std::vector<LeaderboardEntry>{{"Ada", score, date}}));
+    }
     // In the file itself, as plain numbers.
     std::ifstream in(FilePath());
     const auto doc = nlohmann::json::parse(in);
@@ -107,7 +119,7 @@ TEST_F(Leaderboard, ScoresAreWidenedBySignednessAndEachPostIsOneEntry) {
     GooglePlayManager::PostScore(uint32_t(9), board());
     Step();
     EXPECT_EQ(logs, std::vector<std::string>{"Not login"});
-    EXPECT_EQ(Stored().size(), 3u);
+    EXPECT_EQ(Stored().size(), 1u);
 }
 
 TEST_F(Leaderboard, AnUnreadableFileIsKeptAsideAndANewOneStarted) {
@@ -214,9 +226,7 @@ TEST_F(LeaderboardOverlay, ShowsTopScoresMarksThePlayersBestAndCloses) {
     EXPECT_TRUE(Marked(0));
     EXPECT_EQ(Cell(1, "Name"), "Bo");
     EXPECT_FALSE(Marked(1));
-    EXPECT_EQ(Cell(2, "Score"), "200");
-    EXPECT_FALSE(Marked(2));  // only the best of the player's scores
-    EXPECT_EQ(Cell(3, "Score"), "(no row)");
+    EXPECT_EQ(Cell(2, "Score"), "(no row)");  // the player's older 200 is not a row of its own
 
     // A second tap replaces the screen rather than stacking another.
     GooglePlayManager::OpenLeaderboard(nullptr);
@@ -281,11 +291,108 @@ TEST(LeaderboardFile, AScoreThatCannotBeWrittenWaitsForTheNextSave) {
         sdk::LocalGameServices fresh(path);
         fresh.Activate({{"best", "Best"}});
         ASSERT_TRUE(fresh.Read(&boards, &error)) << error;
-        ASSERT_EQ(boards[0].entries.size(), 2u);
-        EXPECT_EQ(boards[0].entries[0].score, 40);
-        EXPECT_EQ(boards[0].entries[1].score, 25);
+        ASSERT_EQ(boards[0].entries.size(), 1u);
+        EXPECT_EQ(boards[0].entries[0].score, 40);  // the score that waited, the player's best
     }
     eng::Log::SetSink(previous);
     eng::Log::SetQuiet(false);
     fs::remove_all(dir);
 }
+
+namespace {
+
+// A board file in a folder of its own, posted to by a player whose clock moves a day a post.
+class BoardFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir =
+            (std::filesystem::path(::testing::TempDir()) / ("rm_board_" + std::to_string(getpid())))
+                .string();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        path = dir + "/leaderboard.json";
+        eng::Log::SetQuiet(true);
+    }
+    void TearDown() override {
+        eng::Log::SetQuiet(false);
+        std::filesystem::remove_all(dir);
+    }
+    std::unique_ptr<sdk::LocalGameServices> Services(const std::string& player) {
+        auto s = std::make_unique<sdk::LocalGameServices>(
+            path, [player] { return player; },
+            [this] {
+                return std::chrono::system_clock::time_point(std::chrono::hours(24 * ++day));
+            });
+        s->Activate({{"best", "Best"}});
+        s->SignIn(nullptr);
+        return s;
+    }
+    std::vector<LeaderboardEntry> Rows() {
+        std::vector<sdk::Leaderboard> boards;
+        std::string error;
+        auto s = Services("reader");
+        EXPECT_TRUE(s->Read(&boards, &error)) << error;
+        return boards.at(0).entries;
+    }
+    std::string Text() const {
+        std::ifstream in(path);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // The date the clock gives at its d-th post.
+    static std::string Day(int d) {
+        return sdk::Iso8601Utc(std::chrono::system_clock::time_point(std::chrono::hours(24 * d)));
+    }
+
+    std::string dir, path;
+    int day = 0;
+};
+
+// A file from before, with every post a row, reads as one row per player: the best, and of
+// equal bests the earliest; two players level on score stand in the order they got there.
+TEST_F(BoardFile, OldFilesReadAsOneRowPerPlayerEarliestFirstOnATie) {
+    std::ofstream(path) << R"({"leaderboards": {"best": [
+        {"name": "Ada", "score": 100, "date": ")" +
+                               Day(3) + R"("},
+        {"name": "Bo", "score": 100, "date": ")" +
+                               Day(2) + R"("},
+        {"name": "Ada", "score": 100, "date": ")" +
+                               Day(1) + R"("},
+        {"name": "Cy", "score": 100, "date": ")" +
+                               Day(4) + R"("},
+        {"name": "Bo", "score": 100, "date": ")" +
+                               Day(5) + R"("},
+        {"name": "Ada", "score": 40, "date": ")" +
+                               Day(6) + R"("}]}})";
+    EXPECT_EQ(Rows(), (std::vector<LeaderboardEntry>{
+                          {"Ada", 100, Day(1)}, {"Bo", 100, Day(2)}, {"Cy", 100, Day(4)}}));
+
+    // The next post writes the file in that form.
+    day = 10;
+    Services("Di")->ReportScore(100, "best", nullptr);
+    const auto doc = nlohmann::json::parse(Text());
+    ASSERT_EQ(doc["leaderboards"]["best"].size(), 4u);
+    EXPECT_EQ(doc["leaderboards"]["best"][3]["name"], "Di");
+    EXPECT_EQ(Rows().at(0), (LeaderboardEntry{"Ada", 100, Day(1)}));
+}
+
+// The game-over screen posts the stored best at every round: only a better score is written.
+TEST_F(BoardFile, ThePlayersBestPostedAgainChangesNothingAndABetterOneReplacesIt) {
+    auto ada = Services("Ada");
+    std::vector<bool> answers;
+    ada->ReportScore(300, "best", [&](bool ok) { answers.push_back(ok); });
+    const std::string first = Text();
+    // Written otherwise by hand, so that any rewrite would show.
+    const std::string compact = nlohmann::json::parse(first).dump();
+    std::ofstream(path) << compact;
+    for (int i = 0; i < 60; ++i)
+        ada->ReportScore(i % 2 ? 300 : 120, "best", [&](bool ok) { answers.push_back(ok); });
+    EXPECT_EQ(Text(), compact);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), true), 61);
+    EXPECT_EQ(ada->unsaved(), 0u);
+
+    ada->ReportScore(301, "best", nullptr);
+    EXPECT_EQ(Rows(), (std::vector<LeaderboardEntry>{{"Ada", 301, Day(62)}}));
+    EXPECT_EQ(Text().size(), first.size());  // one row still
+}
+
+}  // namespace
