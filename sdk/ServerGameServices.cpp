@@ -260,6 +260,8 @@ ServerGameServices::ServerGameServices(Config config, std::unique_ptr<GameServic
       post_(std::move(post)),
       counter_(std::make_shared<Counter>()),
       self_(std::make_shared<ServerGameServices*>(this)) {
+    // One account per server, however its address is written.
+    while (!config_.url.empty() && config_.url.back() == '/') config_.url.pop_back();
     http_ = http([counter = counter_, post = post_](std::function<void()> fn) {
         {
             std::lock_guard<std::mutex> lock(counter->mutex);
@@ -284,9 +286,7 @@ void ServerGameServices::Later(std::function<void(ServerGameServices&)> fn) {
 }
 
 std::string ServerGameServices::Address(const std::string& path) const {
-    std::string base = config_.url;
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return base + path;
+    return config_.url + path;
 }
 
 void ServerGameServices::Send(HttpRequest r, bool withSecret, HttpClient::Done done) {

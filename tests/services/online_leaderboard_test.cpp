@@ -165,15 +165,15 @@ class OnlineLeaderboard : public testutil::ScreensFixture {
         ScreensFixture::TearDown();
     }
     // A new run of the game on the same data folder and server.
-    void Connect() {
+    void Connect(const std::string& url = FakeServer::kBase) {
         sdk::GameServices::SetInstance(nullptr);
         online.reset();
         auto local = std::make_unique<sdk::LocalGameServices>(
             eng::files::Join(dataDir, "leaderboard.json"), [this] { return account; });
         auto post = [this](std::function<void()> fn) { engine->Post(std::move(fn)); };
         online = std::make_unique<sdk::ServerGameServices>(
-            sdk::ServerGameServices::Config{FakeServer::kBase, AccountFile()}, std::move(local),
-            post, [this](sdk::ServerGameServices::Poster p) {
+            sdk::ServerGameServices::Config{url, AccountFile()}, std::move(local), post,
+            [this](sdk::ServerGameServices::Poster p) {
                 if (!server) server = std::make_shared<FakeServer>(std::move(p));
                 return server;
             });
@@ -209,10 +209,11 @@ TEST_F(OnlineLeaderboard, SignInMakesOneAccountKeptPrivatelyAndReusedByTheNextRu
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const std::string secret = server->players.at("p1").secret;
 
-    // A second sign-in (a leaderboard button) and the next run both use that account.
+    // A second sign-in (a leaderboard button) and the next run both use that account, the
+    // server's address written with a slash or without.
     GooglePlayManager::Authenticating(nullptr);
     Step(2);
-    Connect();
+    Connect(FakeServer::kBase + "/");
     GooglePlayManager::Authenticating(nullptr);
     Step(2);
     EXPECT_EQ(server->players.size(), 1u);
