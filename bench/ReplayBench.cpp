@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "app/App.h"
+#include "app/AppObjects.h"
 #include "app/Autoplay.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/Random.h"
 #include "replay/Replay.h"
 #include "replay/ReplayStore.h"
 #include "replay/Verify.h"
@@ -34,6 +36,9 @@ std::vector<std::string> BotReplays(int rounds, Autoplay::Modes modes, uint64_t 
     {
         eng::Engine e(std::make_unique<eng::NullRenderer>(eng::Vec2{1080, 1920}, false));
         RegisterScenes(e);
+        // Seeded as --seed seeds a run, the ads too, so these are the rounds CI plays.
+        eng::Random::Seed(seed);
+        BuildAdNetworks(e, DefaultConstantsPath(), seed);
         e.LoadScene("MainMenu");
         std::ostringstream sink;
         Autoplay bot(e, rounds, modes, seed, sink, t);

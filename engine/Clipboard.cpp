@@ -18,14 +18,15 @@ bool Clipboard::SetText(const std::string& text) {
     if (gSink) return gSink(text);
 #ifdef __EMSCRIPTEN__
     // The page's clipboard answers later; a refusal is written to the console.
-    EM_ASM(
-        {
-            const t = UTF8ToString($0);
-            if (navigator.clipboard && navigator.clipboard.writeText)
-                navigator.clipboard.writeText(t).catch(
-                    (e) = > console.log("ringmerge: the clipboard refused the link (" + e + ")"));
-        },
-        text.c_str());
+    // clang-format off
+    EM_ASM({
+        const t = UTF8ToString($0);
+        if (navigator.clipboard && navigator.clipboard.writeText)
+            navigator.clipboard.writeText(t).catch(function (e) {
+                console.log("ringmerge: the clipboard refused the link (" + e + ")");
+            });
+    }, text.c_str());
+    // clang-format on
     return true;
 #else
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
