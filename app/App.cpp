@@ -42,6 +42,7 @@
 #include "screens/SoundManager.h"
 #include "sdk/Http.h"
 #include "sdk/Recorder.h"
+#include "sdk/ServerGameServices.h"
 #include "services/Constants.h"
 
 namespace {
@@ -154,6 +155,43 @@ bool OpenLog(const std::string& given) {
 
 }  // namespace
 
+namespace {
+
+// The leaderboard server's service for one run, when one is configured; the local one
+// otherwise. A score post still on its way at the end is given a moment to arrive.
+class OnlineService {
+  public:
+    OnlineService(eng::Engine& e, const std::string& fromCommandLine) {
+        const std::string url =
+            fromCommandLine.empty() ? Constants::LEADERBOARD_URL() : fromCommandLine;
+        if (url.empty()) return;
+        if (const std::string why = sdk::ServerUrlProblem(url); !why.empty()) {
+            eng::Log::Line("LEADERBOARD_URL is not used: " + why);
+            return;
+        }
+        const std::string dir = eng::Paths::DataDir();
+        service_ = std::make_unique<sdk::ServerGameServices>(
+            sdk::ServerGameServices::Config{url, eng::files::Join(dir, "server-account.json")},
+            std::make_unique<sdk::LocalGameServices>(eng::files::Join(dir, "leaderboard.json")),
+            [&e](std::function<void()> fn) { e.Post(std::move(fn)); });
+        sdk::GameServices::SetInstance(service_.get());
+        eng::Log::Line("Leaderboard server: " + url);
+    }
+    ~OnlineService() {
+        if (!service_) return;
+        service_->Flush(3000);
+        sdk::GameServices::SetInstance(nullptr);
+    }
+    bool active() const { return service_ != nullptr; }
+    OnlineService(const OnlineService&) = delete;
+    OnlineService& operator=(const OnlineService&) = delete;
+
+  private:
+    std::unique_ptr<sdk::ServerGameServices> service_;
+};
+
+}  // namespace
+
 int RunApp(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult pr = ParseCommandLine(args);
@@ -193,6 +231,12 @@ int RunApp(int argc, char** argv) {
             return 2;
         }
         if (o.headless) {
+            // A proof takes no lock on the data folder, which it never writes.
+            if (!o.logFile.empty() && !eng::Log::OpenFile(o.logFile)) {
+                std::cerr << "ringmerge: cannot open the log file "
+                          << eng::Log::Quote(o.logFile, PATH_MAX) << "\n";
+                return 2;
+            }
             // The proof: nothing of the player's is read or written, and stderr carries only
             // its verdict (the log file, if asked for, has the rest).
             if (!o.logFile.empty() && o.logFile != "-" && !eng::Log::OpenFile(o.logFile)) {
@@ -303,10 +347,12 @@ int RunApp(int argc, char** argv) {
         return rc;
     }
     PlayVideo::isPlay = false;  // a new app run
+    const OnlineService online(engine, o.server);
     // A bot's rounds are not the player's: it keeps none unless asked to. A replay being
     // watched changes nothing of the player's at all; the rounds played after it are kept.
+    // A bot that plays against a server keeps its best round's replay, which its posts need.
     RoundFile::Enable(o.autoplay == 0 || o.keepRounds);
-    ReplayStore::Enable(o.autoplay == 0);
+    ReplayStore::Enable(o.autoplay == 0 || online.active());
     struct StoreOff {
         ~StoreOff() { ReplayStore::Enable(false); }
     } storeOff;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/Log.h"
+#include "sdk/ServerGameServices.h"
 
 namespace {
 
@@ -44,6 +45,9 @@ std::string Usage() {
            "  --mode MODE            with --autoplay: Classic (default), Infinity or Mixed\n"
            "  --keep-rounds          with --autoplay: keep the round in play in round.json and\n"
            "                         continue a kept round, as a player's run does\n"
+           "  --server URL           the leaderboard server (for example http://localhost:8080);\n"
+           "                         without it, LEADERBOARD_URL of constants.json, and with\n"
+           "                         neither the leaderboard keeps this device's rounds only\n"
            "  --save-replays DIR     with --autoplay: write each round's replay into DIR\n"
            "  --replay REPLAY        watch a replay (a file, its text or a link with #replay=);\n"
            "                         Space pauses, Right/Left change the speed, Esc leaves.\n"
@@ -128,6 +132,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.modeGiven = true;
             if (o.mode != "Classic" && o.mode != "Infinity" && o.mode != "Mixed")
                 r.error = "--mode wants Classic, Infinity or Mixed, not " + eng::Log::Quote(o.mode);
+        } else if (a == "--server") {
+            if (!value(o.server)) break;
+            if (const std::string why = sdk::ServerUrlProblem(o.server); !why.empty())
+                r.error = "--server wants the server's address: " + why + ", not " +
+                          eng::Log::Quote(o.server);
         } else if (a == "--replay") {
             if (!value(o.replay)) break;
             if (o.replay.empty()) r.error = "--replay wants a file, a replay's text or a link";

@@ -25,6 +25,7 @@ struct Options {
     bool modeGiven = false;
     bool noIntro = false;
     bool keepRounds = false;  // with --autoplay: round.json is read and written as in play
+    std::string server;       // the leaderboard server's address; "" takes the configured one
     std::string replay;       // a replay's file, text or link: watched, or proved headless
     std::string saveReplays;  // with --autoplay: the folder the bot's replays go to
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,14 @@
 // belongs to that scene, so a scene load closes it with the screen it covered. Screens
 // open it through GooglePlayManager::OpenLeaderboard.
 
-// Makes these the screens the local game services show.
+// Makes these the screens the local game services show. With a leaderboard server the
+// best-score board has tabs: every player's best of all time, of the week and of today, and
+// this device's own rounds; and a name field for the name shown online.
 void InstallLeaderboardScreen();
+
+// What a play button of the server's boards does with the row's replay (its text form);
+// unset, the screen closes and the round is watched.
+void SetReplayWatcher(std::function<void(const std::string& text)> watch);
 
 // Opens the screen in the engine's current scene, in place of one already open; returns
 // its root object, named "LeaderboardScreen".

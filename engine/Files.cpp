@@ -77,16 +77,26 @@ void SyncFolder(const std::string& dir) {
     ::close(fd);
 }
 
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
-                     std::string* error) {
+namespace {
+
+bool WriteAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error,
+                 mode_t mode) {
     // The counter keeps two threads saving the same file from sharing a temporary.
     static std::atomic<unsigned> counter{0};
     const std::string tmp =
         path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
 
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // A temporary left by an earlier process of the same id keeps its own mode otherwise.
+    if (fd >= 0 && mode != 0666) ::fchmod(fd, mode);
+    std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!f) {
-        SetError(error, "cannot create " + Q(tmp), errno);
+        const int err = errno;
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+        }
+        SetError(error, "cannot create " + Q(tmp), err);
         return false;
     }
     auto abandon = [&](const std::string& what, int err) {
@@ -106,6 +116,18 @@ bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
         return abandon("cannot rename " + Q(tmp) + " to " + Q(path), errno);
     SyncFolder(ParentOf(path));
     return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
+                     std::string* error) {
+    return WriteAtomic(path, bytes, error, 0666);
+}
+
+bool WritePrivateFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
+                            std::string* error) {
+    return WriteAtomic(path, bytes, error, 0600);
 }
 
 size_t RemoveStaleTemporaries(const std::string& path) {

@@ -15,6 +15,10 @@ namespace eng::files {
 // where it can be opened, which a folder one may write but not list cannot.
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
                      std::string* error);
+// The same for a file only its owner may read or write (mode 0600 from its first byte on):
+// for secrets.
+bool WritePrivateFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
+                            std::string* error);
 
 // Removes the temporaries of path that a process killed in the middle of WriteFileAtomic
 // left behind: regular files named as above whose process is gone, or is this one (call

@@ -11,6 +11,8 @@
 
 namespace sdk {
 
+class OnlineBoards;
+
 struct LeaderboardEntry {
     std::string name;
     int64_t score = 0;
@@ -51,6 +53,15 @@ class GameServices {
     virtual void ReportScore(int64_t score, const std::string& board, PostDone done) = 0;
     // The board's screen; the empty id shows the list of every board.
     virtual void ShowLeaderboard(const std::string& board) = 0;
+    // The same with the replay of the round that made the score ("" when there is none), for
+    // a service that proves scores by their rounds.
+    virtual void ReportScoreWithReplay(int64_t score, const std::string& board,
+                                       const std::string& replay, PostDone done) {
+        (void)replay;
+        ReportScore(score, board, std::move(done));
+    }
+    // The boards of every player, where a server is configured; null otherwise.
+    virtual OnlineBoards* online() { return nullptr; }
 
     // The service the game uses. Until one is set, a LocalGameServices on
     // "leaderboard.json" in the data folder is made on first use.

@@ -59,11 +59,20 @@ CurlHttpClient::CurlHttpClient(Poster post, long timeoutMs)
 
 CurlHttpClient::~CurlHttpClient() = default;
 
-void CurlHttpClient::Get(const std::string& url, Done done) {
+bool CurlHttpClient::Ready() {
     if (!inner_)
         if (const NetModuleApi* m = NetModule()) inner_ = m->makeClient(post_, timeoutMs_);
-    if (inner_) return inner_->Get(url, std::move(done));
-    if (done) post_([done = std::move(done)] { done({0, kMissing}); });
+    return inner_ != nullptr;
+}
+
+void CurlHttpClient::Get(const std::string& url, Done done) {
+    if (Ready()) return inner_->Get(url, std::move(done));
+    if (done) post_([done = std::move(done)] { done({0, kMissing, {}}); });
+}
+
+void CurlHttpClient::Send(const HttpRequest& request, Done done) {
+    if (Ready()) return inner_->Send(request, std::move(done));
+    if (done) post_([done = std::move(done)] { done({0, kMissing, {}}); });
 }
 
 }  // namespace sdk

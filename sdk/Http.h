@@ -1,15 +1,29 @@
 #pragma once
-// One fire-and-forget GET at a time per call, never on the main thread.
+// HTTP requests, never on the main thread: fire-and-forget GETs, and requests whose
+// answers the game reads.
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sdk {
 
 struct HttpResult {
     long status = 0;    // the server's status code; 0 when none answered
     std::string error;  // libcurl's reason when the request failed
+    std::string body;   // the answer's body, for Send; at most kMaxAnswerBytes
 };
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;  // name, value
+    std::string body;
+};
+
+// An answer longer than this fails the request rather than fill memory.
+constexpr size_t kMaxAnswerBytes = 1u << 20;
 
 class HttpClient {
   public:
@@ -17,6 +31,13 @@ class HttpClient {
     virtual ~HttpClient() = default;
     // Returns at once; done, when given, runs later on the main thread.
     virtual void Get(const std::string& url, Done done = nullptr) = 0;
+    // The same for any request, with the answer's body. A client that only GETs sends a GET
+    // without headers as Get does, and fails anything else at once.
+    virtual void Send(const HttpRequest& request, Done done) {
+        if (request.method == "GET" && request.headers.empty() && request.body.empty())
+            return Get(request.url, std::move(done));
+        if (done) done({0, "this client sends only plain GET requests", {}});
+    }
 };
 
 // libcurl on one worker thread, from the network module, which is loaded at the first request
@@ -33,8 +54,10 @@ class CurlHttpClient : public HttpClient {
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
     void Get(const std::string& url, Done done = nullptr) override;
+    void Send(const HttpRequest& request, Done done) override;
 
   private:
+    bool Ready();
     Poster post_;
     long timeoutMs_;
     std::unique_ptr<HttpClient> inner_;  // the module's, made at the first request

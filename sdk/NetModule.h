@@ -17,7 +17,7 @@ struct NetModuleApi {
 };
 
 // Raised whenever the table changes shape, so a stale module is refused, not called.
-constexpr int kNetModuleVersion = 1;
+constexpr int kNetModuleVersion = 2;
 
 // The module, loaded on the first call (from any thread); null when it cannot be, logged once.
 const NetModuleApi* NetModule();

@@ -16,7 +16,7 @@ struct Table {
         AdMob_Android_Interstitial_ID, AdMob_Android_ReActive_ID, AdMob_Android_Banner_ID,
         AdMob_Android_Reward_ID, Vungle_APP_ID, Vungle_Interstitial_ID, Vungle_Reward_ID,
         Vungle_ReActivity_Id, AppsFlyer_Dev_Key, AppsFlyer_Android_Package_Name, POSTBACK_URL,
-        GPGS_LEADERBOARD_HIGH_SCORE;
+        GPGS_LEADERBOARD_HIGH_SCORE, LEADERBOARD_URL;
     bool EVERYPLAY_ENABLED = true;
     // The page that plays a shared replay; a file without it keeps this.
     std::string WEB_URL = "http://localhost:8000/";
@@ -122,6 +122,9 @@ const std::string& Constants::WEB_URL() {
 const std::string& Constants::GPGS_LEADERBOARD_HIGH_SCORE() {
     return gTable.GPGS_LEADERBOARD_HIGH_SCORE;
 }
+const std::string& Constants::LEADERBOARD_URL() {
+    return gTable.LEADERBOARD_URL;
+}
 
 bool Constants::Load(const std::string& path, std::string* error) {
     const std::string where = "configuration file " + eng::Log::Quote(path, PATH_MAX);
@@ -154,6 +157,12 @@ bool Constants::Load(const std::string& path, std::string* error) {
         if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
             return Fail(error, where + ": \"WEB_URL\" must be an http:// or https:// address");
         t.WEB_URL = url;
+    }
+
+    // Optional, as a configuration from before there was a server has none.
+    if (const auto lb = doc.find("LEADERBOARD_URL"); lb != doc.end()) {
+        if (!lb->is_string()) return Fail(error, where + ": \"LEADERBOARD_URL\" must be a string");
+        t.LEADERBOARD_URL = lb->get<std::string>();
     }
 
     gTable = std::move(t);

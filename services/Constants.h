@@ -29,6 +29,8 @@ class Constants {
     static const std::string& POSTBACK_URL();
     // The best-score leaderboard's id, as the game-services console issued it.
     static const std::string& GPGS_LEADERBOARD_HIGH_SCORE();
+    // Base address of the leaderboard server; empty keeps the leaderboard on the device.
+    static const std::string& LEADERBOARD_URL();
     // The browser page a replay's link opens (http://localhost:8000/ unless set).
     static const std::string& WEB_URL();
 

@@ -1,17 +1,34 @@
 #include "services/GooglePlayManager.h"
 
+#include "engine/Files.h"
 #include "engine/Log.h"
+#include "replay/ReplayStore.h"
 #include "sdk/GameServices.h"
 #include "services/GPGSIds.h"
 
 namespace {
+
+GooglePlayManager::BestRound KeptBestRound() {
+    if (!eng::files::Exists(ReplayStore::BestPath())) return {};
+    std::string error;
+    const auto r = ReplayStore::ReadFile(ReplayStore::BestPath(), &error);
+    if (!r) {
+        eng::Log::Line("The best round's replay cannot be read (" + error + ")");
+        return {};
+    }
+    return {r->result.score, EncodeReplayText(*r)};
+}
 
 void Post(int64_t score, const std::string& lbid) {
     if (!GooglePlayManager::Authenticated()) {
         eng::Log::Line("Not login");
         return;
     }
-    sdk::GameServices::Instance().ReportScore(score, lbid, [](bool ok) {
+    std::string replay;
+    const GooglePlayManager::BestRound best =
+        GooglePlayManager::bestRound ? GooglePlayManager::bestRound() : KeptBestRound();
+    if (best.score == score) replay = best.replay;
+    sdk::GameServices::Instance().ReportScoreWithReplay(score, lbid, replay, [](bool ok) {
         eng::Log::Line(std::string("post score: ") + eng::BoolText(ok));
     });
 }

@@ -10,6 +10,15 @@ class GooglePlayManager {
     using GPDelegate = std::function<void(bool success, const std::string& uname)>;
     static inline GPDelegate authenticatingCallback;  // kept, not read again
 
+    // The best round as kept beside the best score: its score and its replay's text form,
+    // or an empty replay when none is kept. A score is posted with the replay only when the
+    // two scores agree, as a server accepts a score only with the round that made it.
+    struct BestRound {
+        int64_t score = -1;
+        std::string replay;
+    };
+    static inline std::function<BestRound()> bestRound;  // unset: the kept best.replay
+
     static void Init();
     static bool Authenticated();
     static void Authenticating(GPDelegate cb);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes every reader of outside input for a while: the settings file, the configuration and
 # ad settings, the leaderboard, the attribution files, the conversion data, scenarios and
-# the kept round, the preferences and replays.
+# the kept round, the preferences and replays, and the request bodies the leaderboard server
+# reads.
 # Usage: tools/fuzz.sh [seconds per reader] [reader ...]    (default: 60, all of them)
 # Needs clang with libFuzzer. Exits non-zero when a fuzzer finds a fault; the input that
 # did it is left in build-fuzz/<reader>-artifacts/.
@@ -17,7 +18,7 @@ shift || true
 readers=("$@")
 if [[ ${#readers[@]} -eq 0 ]]; then
     readers=(nrbf constants ads leaderboard attribution conversion scenario round preferences
-        replay)
+        replay server_score server_name)
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
@@ -64,6 +65,13 @@ prepare() {
         seed "$r" install.json '{"install_time": "2026-12-24 12:00:00.000", "conversion_data_delivered": true}'
         seed "$r" push.json '{"token": "0123456789abcdef0123456789abcdef"}'
         ;;
+    server_score)
+        seed "$r" score.json '{"score": 1200, "replay": "Uk0BAAAA"}'
+        ;;
+    server_name)
+        seed "$r" name.json '{"name": "  Zo\u00eb  "}'
+        seed "$r" bidi.json '{"name": "a\u202eb"}'
+        ;;
     conversion)
         seed "$r" organic.json '{"af_status": "Organic", "af_message": "organic install", "is_first_launch": true}'
         seed "$r" paid.json '{"af_status": "Non-organic", "media_source": "a&b", "campaign": "x", "interests": ["a", 1, true]}'
@@ -94,6 +102,12 @@ cat >"$dict" <<'DICT'
 "\"default\""
 "\"slots\""
 "\"token\""
+"\"score\""
+"\"replay\""
+"\"name\""
+"\\u202e"
+"\\u200b"
+"\\ud800"
 DICT
 nrbf_dict=$build/nrbf.dict
 cat >"$nrbf_dict" <<'DICT'

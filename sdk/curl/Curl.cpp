@@ -26,7 +26,23 @@ void GlobalInit() {
 }
 
 size_t Discard(char*, size_t size, size_t count, void*) {
-    return size * count;  // the answer is never read
+    return size * count;  // a GET's answer is never read
+}
+
+struct Answer {
+    std::string body;
+    bool tooLong = false;
+};
+
+size_t Keep(char* data, size_t size, size_t count, void* user) {
+    auto* a = static_cast<Answer*>(user);
+    const size_t n = size * count;
+    if (a->body.size() + n > kMaxAnswerBytes) {
+        a->tooLong = true;
+        return 0;  // ends the transfer
+    }
+    a->body.append(data, n);
+    return n;
 }
 
 std::string Escape(const std::string& text) {
@@ -63,12 +79,15 @@ class CurlClient : public HttpClient {
     CurlClient& operator=(const CurlClient&) = delete;
 
     void Get(const std::string& url, Done done = nullptr) override;
+    void Send(const HttpRequest& request, Done done) override;
 
   private:
     struct Request {
-        std::string url;
+        HttpRequest http;
+        bool readAnswer = false;
         Done done;
     };
+    void Queue(Request r);
     void Run();
 
     Poster post_;
@@ -122,13 +141,23 @@ CurlClient::~CurlClient() {
 }
 
 void CurlClient::Get(const std::string& url, Done done) {
+    HttpRequest r;
+    r.url = url;
+    Queue({std::move(r), false, std::move(done)});
+}
+
+void CurlClient::Send(const HttpRequest& request, Done done) {
+    Queue({request, true, std::move(done)});
+}
+
+void CurlClient::Queue(Request r) {
     if (!multi_) {
-        if (done) post_([done = std::move(done)] { done({0, "libcurl could not start"}); });
+        if (r.done) post_([done = std::move(r.done)] { done({0, "libcurl could not start", {}}); });
         return;
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back({url, std::move(done)});
+        queue_.push_back(std::move(r));
     }
     curl_multi_wakeup(multi_);
 }
@@ -138,6 +167,10 @@ void CurlClient::Run() {
     struct Transfer {
         Done done;
         char error[CURL_ERROR_SIZE] = {};
+        std::string body;  // the request's, which libcurl reads from here
+        curl_slist* headers = nullptr;
+        Answer answer;
+        ~Transfer() { curl_slist_free_all(headers); }
     };
     std::map<CURL*, std::unique_ptr<Transfer>> running;
     auto finish = [this](Done done, HttpResult r) {
@@ -154,17 +187,35 @@ void CurlClient::Run() {
         for (Request& r : fresh) {
             CURL* h = curl_easy_init();
             if (!h) {
-                finish(std::move(r.done), {0, "libcurl could not start the request"});
+                finish(std::move(r.done), {0, "libcurl could not start the request", {}});
                 continue;
             }
             auto t = std::make_unique<Transfer>();
             t->done = std::move(r.done);
-            curl_easy_setopt(h, CURLOPT_URL, r.url.c_str());
-            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+            curl_easy_setopt(h, CURLOPT_URL, r.http.url.c_str());
+            if (r.http.method == "GET") {
+                curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+            } else {
+                t->body = std::move(r.http.body);
+                curl_easy_setopt(h, CURLOPT_POSTFIELDS, t->body.c_str());
+                curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->body.size()));
+                if (r.http.method != "POST")
+                    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, r.http.method.c_str());
+            }
+            for (const auto& [name, value] : r.http.headers)
+                t->headers = curl_slist_append(t->headers, (name + ": " + value).c_str());
+            // No "Expect: 100-continue" round trip for a small body.
+            t->headers = curl_slist_append(t->headers, "Expect:");
+            curl_easy_setopt(h, CURLOPT_HTTPHEADER, t->headers);
             curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
             curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs_);
             curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
+            if (r.readAnswer) {
+                curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Keep);
+                curl_easy_setopt(h, CURLOPT_WRITEDATA, &t->answer);
+            } else {
+                curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
+            }
             curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t->error);
             curl_multi_add_handle(multi, h);
             running[h] = std::move(t);
@@ -180,9 +231,13 @@ void CurlClient::Run() {
             curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);
             auto it = running.find(h);
             if (m->data.result != CURLE_OK)
-                r.error = it != running.end() && it->second->error[0]
+                r.error = it != running.end() && it->second->answer.tooLong
+                              ? "the answer is too long"
+                          : it != running.end() && it->second->error[0]
                               ? it->second->error
                               : curl_easy_strerror(m->data.result);
+            if (it != running.end() && m->data.result == CURLE_OK)
+                r.body = std::move(it->second->answer.body);
             curl_multi_remove_handle(multi, h);
             curl_easy_cleanup(h);
             if (it != running.end()) {

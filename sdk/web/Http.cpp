@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace sdk {
 
@@ -34,15 +36,12 @@ class FetchHttpClient : public HttpClient {
     ~FetchHttpClient() override { *alive_ = false; }  // answers still on their way are dropped
 
     void Get(const std::string& url, Done done) override {
-        emscripten_fetch_attr_t attr;
-        emscripten_fetch_attr_init(&attr);
-        std::strcpy(attr.requestMethod, "GET");
-        attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-        attr.timeoutMSecs = 10000;
-        attr.userData = new Pending{alive_, post_, std::move(done)};
-        attr.onsuccess = &Finished;
-        attr.onerror = &Finished;
-        emscripten_fetch(&attr, url.c_str());
+        HttpRequest r;
+        r.url = url;
+        Start(r, false, std::move(done));
+    }
+    void Send(const HttpRequest& request, Done done) override {
+        Start(request, true, std::move(done));
     }
 
   private:
@@ -50,12 +49,51 @@ class FetchHttpClient : public HttpClient {
         std::shared_ptr<bool> alive;
         Poster post;
         Done done;
+        bool readAnswer = false;
+        // fetch reads these while the request is made, so they live as long as it does.
+        std::string body;
+        std::vector<std::string> headerText;
+        std::vector<const char*> headers;
     };
+    void Start(const HttpRequest& request, bool readAnswer, Done done) {
+        if (request.method.size() >= sizeof(emscripten_fetch_attr_t::requestMethod)) {
+            if (done) post_([done = std::move(done)] { done({0, "not an HTTP method", {}}); });
+            return;
+        }
+        emscripten_fetch_attr_t attr;
+        emscripten_fetch_attr_init(&attr);
+        std::strcpy(attr.requestMethod, request.method.c_str());
+        attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+        attr.timeoutMSecs = 10000;
+        auto* p = new Pending{alive_, post_, std::move(done), readAnswer, request.body, {}, {}};
+        for (const auto& [name, value] : request.headers) {
+            p->headerText.push_back(name);
+            p->headerText.push_back(value);
+        }
+        for (const std::string& h : p->headerText) p->headers.push_back(h.c_str());
+        p->headers.push_back(nullptr);
+        if (!request.headers.empty()) attr.requestHeaders = p->headers.data();
+        if (request.method != "GET") {
+            attr.requestData = p->body.data();
+            attr.requestDataSize = p->body.size();
+        }
+        attr.userData = p;
+        attr.onsuccess = &Finished;
+        attr.onerror = &Finished;
+        emscripten_fetch(&attr, request.url.c_str());
+    }
     static void Finished(emscripten_fetch_t* f) {
         std::unique_ptr<Pending> p(static_cast<Pending*>(f->userData));
         HttpResult r;
         r.status = f->status;
         if (f->status == 0) r.error = f->statusText[0] ? f->statusText : "the request failed";
+        if (p->readAnswer && f->data) {
+            if (uint64_t(f->numBytes) > kMaxAnswerBytes) {
+                r.error = "the answer is too long";
+            } else {
+                r.body.assign(f->data, size_t(f->numBytes));
+            }
+        }
         emscripten_fetch_close(f);
         if (*p->alive && p->done) p->post([done = std::move(p->done), r] { done(r); });
     }

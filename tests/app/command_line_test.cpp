@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/CommandLine.h"
 #include "progress/SettingsFixture.h"
 
 namespace {
@@ -19,6 +20,10 @@ TEST_F(CommandLine, BadValuesPrintTheUsageAndExit2) {
         {"--scenario", ""},
         {"--data-dir", ""},
         {"--seed", "1", "--keep-rounds"},  // only the bot keeps rounds on request
+        {"--server", "localhost:8080"},
+        {"--server", "ftp://scores.example"},
+        {"--server", "http://scores.example/?next=1"},
+        {"--seed", "1", "--server"},
         {"--replay", ""},
         {"--save-replays", "replays"},  // only the bot's rounds are written so
         {"--autoplay", "1", "--replay", "x"},
@@ -33,6 +38,14 @@ TEST_F(CommandLine, BadValuesPrintTheUsageAndExit2) {
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(std::filesystem::exists(dataDir));
     }
+}
+
+TEST_F(CommandLine, TheServerOptionTakesAnAddressAndIsInTheUsage) {
+    const ParseResult r = ParseCommandLine({"--server", "http://127.0.0.1:8080/", "--headless"});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.options.server, "http://127.0.0.1:8080/");
+    EXPECT_EQ(ParseCommandLine({}).options.server, "");
+    EXPECT_NE(Usage().find("  --server URL "), std::string::npos);
 }
 
 }  // namespace

@@ -119,6 +119,25 @@ TEST_F(ConstantsFile, EveryValueComesFromTheFile) {
     ASSERT_TRUE(Constants::Load(kShipped, &error)) << error;
 }
 
+// A configuration from before the leaderboard server has no address: the board stays local.
+TEST_F(ConstantsFile, TheLeaderboardServerIsOptionalButNeverOfAnotherType) {
+    std::string error;
+    auto set = shipped;
+    set["LEADERBOARD_URL"] = "https://scores.example/";
+    ASSERT_TRUE(Constants::Load(Write("set.json", set.dump()), &error)) << error;
+    EXPECT_EQ(Constants::LEADERBOARD_URL(), "https://scores.example/");
+    auto older = shipped;
+    older.erase("LEADERBOARD_URL");
+    ASSERT_TRUE(Constants::Load(Write("older.json", older.dump()), &error)) << error;
+    EXPECT_EQ(Constants::LEADERBOARD_URL(), "");
+    auto wrong = shipped;
+    wrong["LEADERBOARD_URL"] = 8080;
+    EXPECT_FALSE(Constants::Load(Write("wrong.json", wrong.dump()), &error));
+    EXPECT_NE(error.find("\"LEADERBOARD_URL\" must be a string"), std::string::npos) << error;
+    ASSERT_TRUE(Constants::Load(kShipped, &error)) << error;
+    EXPECT_EQ(Constants::LEADERBOARD_URL(), "");  // the game ships without a server
+}
+
 TEST_F(ConstantsFile, DefaultPathTakesTheEnvironmentOverride) {
     const char* old = std::getenv("RINGMERGE_DATA");
     const std::string saved = old ? old : "";

@@ -1,0 +1,108 @@
+#!/bin/bash
+# The leaderboard server's figures, SQLite and PostgreSQL side by side: board reads per second
+# and p99 on 64 connections, a player's rank and the rows around them on a board of N scores
+# (the generator fills it), score posts per second, and the server's memory as the load goes.
+# Usage: bench/server.sh [N] [sqlite|postgres|both]     (default 1000000, both)
+# Posts are proved by the test worker (a made-up replay) unless REPLAY names a replay file of
+# the game and SCORE its score: then each post is proved by the game's rules in full.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+n=${1:-1000000}
+which=${2:-both}
+"$root/tools/deps.sh" wrk curl libcpp-httplib-dev libpqxx-dev libsqlite3-dev libssl-dev postgresql >/dev/null
+build=$root/build-release
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRINGMERGE_TESTS=OFF >/dev/null
+cmake --build "$build" --target ringmerge-server ringmerge_server_fill ringmerge_fake_prover >/dev/null
+work=$(mktemp -d)
+chmod 755 "$work"
+server=
+cleanup() {
+    [ -n "$server" ] && kill -TERM "$server" 2>/dev/null && wait "$server" 2>/dev/null || true
+    "$root/tools/pg-cluster.sh" stop "$work/pg" >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+as=()
+[ "$(id -u)" -eq 0 ] && as=(--user nobody)
+cores=$(nproc)
+workers=$((cores > 2 ? cores - 2 : 1))
+rss() { awk '/VmRSS/ {printf "%.0f MB", $2 / 1024}' "/proc/$server/status"; }
+figure() {  # figure <label> <wrk output>: requests/s and p99
+    local rps p99
+    rps=$(sed -n 's/^Requests\/sec: *//p' "$2")
+    p99=$(awk '$1 == "99%" {print $2}' "$2")
+    printf '  %-44s %10s req/s   p99 %s\n' "$1" "${rps%.*}" "$p99"
+}
+
+run() {  # run <back end>
+    local backend=$1 db
+    rm -rf "$work/data"
+    mkdir -p "$work/data"
+    if [ "$backend" = postgres ]; then
+        db=$("$root/tools/pg-cluster.sh" start "$work/pg")
+        psql "$db" -qc 'DROP TABLE IF EXISTS scores, players, schema_version' >/dev/null 2>&1 || true
+    else
+        db=$work/data/leaderboard.db
+    fi
+    echo "$backend, $n scores:"
+    "$build/ringmerge_server_fill" "$db" "$n" "$work/secret" | sed 's/^/  /'
+    [ "$(id -u)" -eq 0 ] && chown -R nobody: "$work/data"
+    local worker=(--worker-command "$build/ringmerge_fake_prover")
+    [ -n "${REPLAY:-}" ] && worker=()
+    local t0=$(date +%s.%N)
+    : >"$work/out"
+    "$build/ringmerge-server" --port 0 --data "$work/data" --db "$db" "${as[@]}" "${worker[@]}" \
+        --workers "$workers" --verify-queue 512 --threads 128 --db-connections 16 \
+        --rate-address 0 --rate-player 0 --rate-signup 0 >"$work/out" 2>"$work/server.log" &
+    server=$!
+    until grep -q '^port' "$work/out"; do
+        kill -0 "$server" 2>/dev/null || { cat "$work/server.log" >&2; exit 1; }
+        sleep 0.1
+    done
+    local port=$(sed -n 's/^port //p' "$work/out") url
+    url=http://127.0.0.1:$port
+    printf '  started with the board loaded in %.1f s, memory %s\n' \
+        "$(echo "$(date +%s.%N) - $t0" | bc)" "$(rss)"
+    wrk -t8 -c64 -d10s --latency "$url/v1/board?top=10" >"$work/top.txt"
+    figure "board reads (top 10), 64 connections" "$work/top.txt"
+    echo "  memory after the reads: $(rss)"
+    wrk -t8 -c64 -d10s --latency -H "Authorization: Bearer $(cat "$work/secret")" \
+        "$url/v1/board?top=10&around=me" >"$work/around.txt"
+    figure "rank + rows around a player, 64 connections" "$work/around.txt"
+    echo "  memory after the rank reads: $(rss)"
+    local secret
+    secret=$(curl -sf -X POST -d '{}' "$url/v1/players" | sed 's/.*"secret":"\([^"]*\)".*/\1/')
+    cat >"$work/post.lua" <<LUA
+local counter = 0
+wrk.method = "POST"
+wrk.headers["Authorization"] = "Bearer $secret"
+wrk.headers["Content-Type"] = "application/json"
+function request()
+    counter = counter + 1
+    local body
+    if os.getenv("REPLAY_TEXT") then
+        body = string.format('{"score":%s,"replay":"%s"}', os.getenv("SCORE"), os.getenv("REPLAY_TEXT"))
+    else
+        body = string.format('{"score":%d,"replay":"fake:Classic:%d:%d:%d-%d"}', counter, counter,
+            counter, math.random(1, 1000000000), counter)
+    end
+    return wrk.format(nil, "/v1/scores", nil, body)
+end
+LUA
+    local text=
+    [ -n "${REPLAY:-}" ] && text=$(cat "$REPLAY")
+    REPLAY_TEXT=$text SCORE=${SCORE:-0} wrk -t4 -c32 -d10s --latency -s "$work/post.lua" "$url" >"$work/post.txt"
+    figure "score posts ($workers proof workers)" "$work/post.txt"
+    grep -E "Non-2xx" "$work/post.txt" | sed 's/^/  /' || true
+    echo "  memory after the posts: $(rss)"
+    kill -TERM "$server"
+    wait "$server" || true
+    server=
+    [ "$backend" = postgres ] && "$root/tools/pg-cluster.sh" stop "$work/pg" >/dev/null
+    return 0
+}
+
+echo "ringmerge-server on $cores cores"
+[ "$which" = both ] || [ "$which" = sqlite ] && run sqlite
+[ "$which" = both ] || [ "$which" = postgres ] && run postgres
+exit 0
