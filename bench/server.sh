@@ -3,8 +3,9 @@
 # and p99 on 64 connections, a player's rank and the rows around them on a board of N scores
 # (the generator fills it), score posts per second, and the server's memory as the load goes.
 # Usage: bench/server.sh [N] [sqlite|postgres|both]     (default 1000000, both)
-# Posts are proved by the test worker (a made-up replay) unless REPLAY names a replay file of
-# the game and SCORE its score: then each post is proved by the game's rules in full.
+# Posts carry one of the game's own replays (a bot round), each proved in full by the game's
+# rules in the worker processes; beside them, what verification alone allows: the workers
+# times the proofs per second of one worker, from the server's own verify times.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 n=${1:-1000000}
@@ -12,7 +13,7 @@ which=${2:-both}
 "$root/tools/deps.sh" wrk curl libcpp-httplib-dev libpqxx-dev libsqlite3-dev libssl-dev postgresql >/dev/null
 build=$root/build-release
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRINGMERGE_TESTS=OFF >/dev/null
-cmake --build "$build" --target ringmerge-server ringmerge_server_fill ringmerge_fake_prover >/dev/null
+cmake --build "$build" --target ringmerge ringmerge-server ringmerge_server_fill >/dev/null
 work=$(mktemp -d)
 chmod 755 "$work"
 server=
@@ -47,11 +48,9 @@ run() {  # run <back end>
     echo "$backend, $n scores:"
     "$build/ringmerge_server_fill" "$db" "$n" "$work/secret" | sed 's/^/  /'
     [ "$(id -u)" -eq 0 ] && chown -R nobody: "$work/data"
-    local worker=(--worker-command "$build/ringmerge_fake_prover")
-    [ -n "${REPLAY:-}" ] && worker=()
     local t0=$(date +%s.%N)
     : >"$work/out"
-    "$build/ringmerge-server" --port 0 --data "$work/data" --db "$db" "${as[@]}" "${worker[@]}" \
+    "$build/ringmerge-server" --port 0 --data "$work/data" --db "$db" "${as[@]}" \
         --workers "$workers" --verify-queue 512 --threads 128 --db-connections 16 \
         --rate-address 0 --rate-player 0 --rate-signup 0 >"$work/out" 2>"$work/server.log" &
     server=$!
@@ -73,27 +72,18 @@ run() {  # run <back end>
     local secret
     secret=$(curl -sf -X POST -d '{}' "$url/v1/players" | sed 's/.*"secret":"\([^"]*\)".*/\1/')
     cat >"$work/post.lua" <<LUA
-local counter = 0
 wrk.method = "POST"
 wrk.headers["Authorization"] = "Bearer $secret"
 wrk.headers["Content-Type"] = "application/json"
-function request()
-    counter = counter + 1
-    local body
-    if os.getenv("REPLAY_TEXT") then
-        body = string.format('{"score":%s,"replay":"%s"}', os.getenv("SCORE"), os.getenv("REPLAY_TEXT"))
-    else
-        body = string.format('{"score":%d,"replay":"fake:Classic:%d:%d:%d-%d"}', counter, counter,
-            counter, math.random(1, 1000000000), counter)
-    end
-    return wrk.format(nil, "/v1/scores", nil, body)
-end
+wrk.body = '{"score":$score,"replay":"$replay"}'
 LUA
-    local text=
-    [ -n "${REPLAY:-}" ] && text=$(cat "$REPLAY")
-    REPLAY_TEXT=$text SCORE=${SCORE:-0} wrk -t4 -c32 -d10s --latency -s "$work/post.lua" "$url" >"$work/post.txt"
-    figure "score posts ($workers proof workers)" "$work/post.txt"
+    wrk -t4 -c32 -d10s --latency -s "$work/post.lua" "$url/v1/scores" >"$work/post.txt"
+    figure "proved score posts ($workers proof workers)" "$work/post.txt"
     grep -E "Non-2xx" "$work/post.txt" | sed 's/^/  /' || true
+    curl -sf "$url/v1/metrics" | awk -v w="$workers" '
+        /^ringmerge_verify_seconds_sum/ {sum = $2} /^ringmerge_verify_seconds_count/ {n = $2}
+        END {if (n > 0) printf "  verification alone: %.1f ms a proof, %d workers: %.0f proofs/s\n",
+            1000 * sum / n, w, w * n / sum}'
     echo "  memory after the posts: $(rss)"
     kill -TERM "$server"
     wait "$server" || true
@@ -102,7 +92,13 @@ LUA
     return 0
 }
 
-echo "ringmerge-server on $cores cores"
+# One bot round of the game, as a player would post it (the same replay again and again is
+# proved each time and stored once).
+"$build/ringmerge" --headless --autoplay 1 --seed 3 --save-replays "$work/replays" \
+    --data-dir "$work/game" 2>/dev/null >"$work/round.json"
+replay=$(cat "$work"/replays/*.replay)
+score=$(sed 's/.*"score":\([0-9]*\).*/\1/' "$work/round.json")
+echo "ringmerge-server on $cores cores (load average $(cut -d' ' -f1 /proc/loadavg) at the start)"
 [ "$which" = both ] || [ "$which" = sqlite ] && run sqlite
 [ "$which" = both ] || [ "$which" = postgres ] && run postgres
 exit 0

@@ -415,6 +415,24 @@ TEST_P(Api, CorsOnlyForTheConfiguredOrigins) {
     EXPECT_EQ(health.status, 200);
 }
 
+TEST_P(Api, ThePageIsServedBesideTheApiAndNothingAboveIt) {
+    std::string page = data_ + "-page";
+    std::filesystem::create_directories(page);
+    std::ofstream(page + "/index.html") << "<title>RingMerge</title>";
+    std::ofstream(data_ + "-secret.txt") << "not for the web";
+    Start({"--web", page});
+    Call index = Do("GET", "/");
+    EXPECT_EQ(index.status, 200);
+    EXPECT_EQ(index.text, "<title>RingMerge</title>");
+    for (const std::string& path :
+         {"/../" + std::filesystem::path(data_).filename().string() + "-secret.txt",
+          std::string("/%2e%2e/etc/passwd"), std::string("/nothing")})
+        EXPECT_EQ(Do("GET", path).status, 404) << path;
+    EXPECT_EQ(Do("GET", "/v1/health").status, 200);
+    std::filesystem::remove_all(page);
+    std::filesystem::remove(data_ + "-secret.txt");
+}
+
 // The game's own rounds, proved by the game's own rules in the server's worker processes.
 TEST_P(Api, TheGamesReplaysAreProvedAndForgeriesOfThemRefused) {
     std::string dir = data_ + "-replays";
