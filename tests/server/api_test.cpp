@@ -233,6 +233,8 @@ TEST_P(Api, ForgedScoresAreRefusedAndCountNothing) {
     EXPECT_NE(metrics.find("ringmerge_rejects_total{cause=\"differs\"} 1"), std::string::npos)
         << metrics;
     EXPECT_NE(metrics.find("ringmerge_rejects_total{cause=\"score\"} 2"), std::string::npos);
+    // Proved eight times: the repeat of a stored replay is not played again.
+    EXPECT_NE(metrics.find("ringmerge_verify_seconds_count 8\n"), std::string::npos) << metrics;
 }
 
 TEST_P(Api, BoardsHoldEachPlayersBestOnceTiesByWhoReachedItFirst) {
