@@ -3,8 +3,8 @@
 # and p99 on 64 connections, a player's rank and the rows around them on a board of N scores
 # (the generator fills it), score posts per second, and the server's memory as the load goes.
 # Usage: bench/server.sh [N] [sqlite|postgres|both]     (default 1000000, both)
-# Posts carry one of the game's own replays (a bot round), each proved in full by the game's
-# rules in the worker processes; beside them, what verification alone allows: the workers
+# Posts carry the game's own replays (bot rounds), each proved in full by the game's rules in
+# the worker processes; beside them, what verification alone allows: the workers
 # times the proofs per second of one worker, from the server's own verify times.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -69,17 +69,42 @@ run() {  # run <back end>
         "$url/v1/board?top=10&around=me" >"$work/around.txt"
     figure "rank + rows around a player, 64 connections" "$work/around.txt"
     echo "  memory after the rank reads: $(rss)"
-    local secret
-    secret=$(curl -sf -X POST -d '{}' "$url/v1/players" | sed 's/.*"secret":"\([^"]*\)".*/\1/')
-    cat >"$work/post.lua" <<LUA
+    # Every post a new pair of player and replay, so each one is played in full (a pair seen
+    # before would be answered from the store); a replay stored already by another player is
+    # still proved first, and then refused as taken.
+    python3 - "$url" "$work/replays" >"$work/post.lua" <<'PY'
+import glob, http.client, json, sys, urllib.parse
+u = urllib.parse.urlparse(sys.argv[1])
+conn = http.client.HTTPConnection(u.hostname, u.port)
+secrets = []
+for _ in range(500):
+    conn.request("POST", "/v1/players", "{}")
+    secrets.append(json.loads(conn.getresponse().read())["secret"])
+rounds = []
+for path in sorted(glob.glob(sys.argv[2] + "/*.replay")):
+    rounds.append(open(path).read().strip())
+scores = [json.loads(l)["score"] for l in open(sys.argv[2] + "/../rounds.jsonl")]
+print("local secrets = {" + ",".join('"%s"' % s for s in secrets) + "}")
+print("local replays = {" + ",".join('"%s"' % r for r in rounds) + "}")
+print("local scores = {" + ",".join(str(s) for s in scores) + "}")
+print("""
+local tid, n = 0, 0
+local threads = 0
+function setup(thread) threads = threads + 1; thread:set("tid", threads) end
+function init(args) tid = _G.tid or 1 end
 wrk.method = "POST"
-wrk.headers["Authorization"] = "Bearer $secret"
 wrk.headers["Content-Type"] = "application/json"
-wrk.body = '{"score":$score,"replay":"$replay"}'
-LUA
+function request()
+    local g = n * 4 + tid - 1
+    n = n + 1
+    local r = g % #replays + 1
+    local p = math.floor(g / #replays) % #secrets + 1
+    wrk.headers["Authorization"] = "Bearer " .. secrets[p]
+    return wrk.format(nil, nil, nil, string.format('{"score":%d,"replay":"%s"}', scores[r], replays[r]))
+end""")
+PY
     wrk -t4 -c32 -d10s --latency -s "$work/post.lua" "$url/v1/scores" >"$work/post.txt"
     figure "proved score posts ($workers proof workers)" "$work/post.txt"
-    grep -E "Non-2xx" "$work/post.txt" | sed 's/^/  /' || true
     curl -sf "$url/v1/metrics" | awk -v w="$workers" '
         /^ringmerge_verify_seconds_sum/ {sum = $2} /^ringmerge_verify_seconds_count/ {n = $2}
         END {if (n > 0) printf "  verification alone: %.1f ms a proof, %d workers: %.0f proofs/s\n",
@@ -92,12 +117,9 @@ LUA
     return 0
 }
 
-# One bot round of the game, as a player would post it (the same replay again and again is
-# proved each time and stored once).
-"$build/ringmerge" --headless --autoplay 1 --seed 3 --save-replays "$work/replays" \
-    --data-dir "$work/game" 2>/dev/null >"$work/round.json"
-replay=$(cat "$work"/replays/*.replay)
-score=$(sed 's/.*"score":\([0-9]*\).*/\1/' "$work/round.json")
+# Fifty bot rounds of the game, as players would post them.
+"$build/ringmerge" --headless --autoplay 50 --mode Mixed --seed 3 --save-replays "$work/replays" \
+    --data-dir "$work/game" 2>/dev/null >"$work/rounds.jsonl"
 echo "ringmerge-server on $cores cores (load average $(cut -d' ' -f1 /proc/loadavg) at the start)"
 [ "$which" = both ] || [ "$which" = sqlite ] && run sqlite
 [ "$which" = both ] || [ "$which" = postgres ] && run postgres
