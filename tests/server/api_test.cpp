@@ -107,8 +107,9 @@ TEST_P(Api, SignInGivesAnAccountWhoseSecretAloneSignsIn) {
     EXPECT_NE(a.body["id"], b.body["id"]);
     EXPECT_NE(a.body["secret"], b.body["secret"]);
     EXPECT_EQ(Do("PUT", "/v1/players/me/name", R"({"name":"Ada"})", secret).status, 200);
-    for (const std::string& bad :
-         {std::string(), std::string("x") + secret.substr(1), a.body["id"].get<std::string>()}) {
+    std::string oneOff = secret;
+    oneOff[0] = oneOff[0] == 'x' ? 'y' : 'x';  // a secret one letter away
+    for (const std::string& bad : {std::string(), oneOff, a.body["id"].get<std::string>()}) {
         Call c = Do("PUT", "/v1/players/me/name", R"({"name":"Eve"})", bad);
         EXPECT_EQ(c.status, 401) << bad;
         EXPECT_TRUE(c.body.contains("error"));
