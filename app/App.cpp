@@ -238,15 +238,24 @@ int RunApp(int argc, char** argv) {
         return rc;
     }
     PlayVideo::isPlay = false;  // a new app run
-    // A bot's rounds are not the player's: it keeps none unless asked to. Watching a replay
-    // changes nothing of the player's at all.
-    RoundFile::Enable(!watch && (o.autoplay == 0 || o.keepRounds));
-    ReplayStore::Enable(!watch && o.autoplay == 0);
+    // A bot's rounds are not the player's: it keeps none unless asked to. A replay being
+    // watched changes nothing of the player's at all; the rounds played after it are kept.
+    RoundFile::Enable(o.autoplay == 0 || o.keepRounds);
+    ReplayStore::Enable(o.autoplay == 0);
     struct StoreOff {
         ~StoreOff() { ReplayStore::Enable(false); }
     } storeOff;
     std::unique_ptr<ReplayWatch> watcher;
     if (watch) watcher = std::make_unique<ReplayWatch>(engine, *watch);
+    // A replay chosen in the game (the leaderboard's play button) plays at once.
+    ReplayWatch::SetStarter([&engine, &watcher](const Replay& r) {
+        watcher.reset();
+        watcher = std::make_unique<ReplayWatch>(engine, r);
+        watcher->StartNow();
+    });
+    struct StarterOff {
+        ~StarterOff() { ReplayWatch::SetStarter(nullptr); }
+    } starterOff;
     PlayVideo::inBackground = kWorkers && o.screenshot.empty() && !o.headless;
     RegisterScenes(engine, ShowsIntro(o) && !watch ? DefaultIntroPath() : std::string());
     BuildAdNetworks(engine, DefaultConstantsPath(), o.seed);

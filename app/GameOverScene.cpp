@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "app/CopyLink.h"
 #include "app/UiKit.h"
+#include "progress/GameSettings.h"
 #include "progress/LevelXP.h"
 #include "progress/Levelingup.h"
 #include "progress/Preferences.h"
@@ -178,6 +180,13 @@ GameOver* BuildGameOverScene(Engine& e) {
     Button* twitter = ui::TextButton(e, root, "Twitter", {720, 250}, {120, 120}, "t",
                                      ui::colour::kSecondary, ui::type::kHeading);
 
+    // A new best can be shared as a link that plays it.
+    Button* copyLink = nullptr;
+    if (const auto replay = FinishedRoundReplay();
+        replay && GameSettings::settings &&
+        replay->result.score > int64_t(GameSettings::settings->highscore()))
+        copyLink = CopyLinkButton(e, root, {170, 250}, {230, 120}, *replay);
+
     const Ref<GameOver> g = screen;
     auto bind = [g](Button* b, void (GameOver::*fn)()) {
         b->onClick.Subscribe([g, fn] {
@@ -205,6 +214,7 @@ GameOver* BuildGameOverScene(Engine& e) {
     AnimateData actions;
     actions.list = {widget(doubleButton), widget(menu),     widget(again),  widget(board),
                     widget(rate),         widget(facebook), widget(twitter)};
+    if (copyLink) actions.list.push_back(widget(copyLink));
     actions.dirStart = actions.dirOut = Dir::UIADown;
     screen->data = {top, stats, actions};
     screen->level.list = {widget(levelText), widget(track), widget(question)};

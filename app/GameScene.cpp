@@ -232,8 +232,9 @@ GameScene BuildGameScene(Engine& e) {
     }
     const uint64_t seed = playback ? playback->seed : eng::Random::Next64();
     eng::Random::Seed(seed);
-    // Nor does the last round's last draw decide this one's first.
+    // Nor do the last round's last draw and highest orb decide this one's first draws.
     CircleColor::SetPreviousNumber(0);
+    if (GameSettings::settings) GameSettings::settings->Default();
 
     Engine::BuildScope scope(e);
     GameScene g;

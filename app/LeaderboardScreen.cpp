@@ -3,8 +3,10 @@
 #include <set>
 #include <utility>
 
+#include "app/ReplayWatch.h"
 #include "app/UiKit.h"
 #include "engine/Components.h"
+#include "replay/ReplayStore.h"
 
 using namespace eng;
 
@@ -29,8 +31,17 @@ std::string Fit(const std::string& name, size_t maxChars = 13) {
     return name;
 }
 
-void AddRow(Engine& e, GameObject* list, const std::string& name, float y,
-            const LeaderboardRow& r) {
+// The player's kept replays (the best, and the best of each mode), to play from their rows.
+std::vector<Replay> KeptReplays() {
+    std::vector<Replay> out;
+    for (const std::string& path : {ReplayStore::BestPath(), ReplayStore::BestOfModePath("Classic"),
+                                    ReplayStore::BestOfModePath("Infinity")})
+        if (auto r = ReplayStore::ReadFile(path, nullptr)) out.push_back(std::move(*r));
+    return out;
+}
+
+void AddRow(Engine& e, GameObject* list, const std::string& name, float y, const LeaderboardRow& r,
+            const std::vector<Replay>& replays) {
     GameObject* row = ui::Node(e, list, name, {0, y}, {860, kRowHeight - 8});
     if (r.player) {
         Image* mark =
@@ -44,8 +55,20 @@ void AddRow(Engine& e, GameObject* list, const std::string& name, float y,
     Cell(e, row, "Name", {-85, 14}, 450, Fit(r.entry.name), text, TextAlign::Left, ui::type::kBody);
     Cell(e, row, "Date", {-85, -30}, 450, r.entry.date.substr(0, 10), muted, TextAlign::Left, 26,
          false);
-    Cell(e, row, "Score", {265, 0}, 310, std::to_string(r.entry.score), text, TextAlign::Right,
-         ui::type::kBody);
+    const Replay* replay = nullptr;
+    if (r.player)
+        for (const Replay& k : replays)
+            if (k.result.score == int64_t(r.entry.score)) replay = &k;
+    Cell(e, row, "Score", {replay ? 215.f : 265.f, 0}, 310, std::to_string(r.entry.score), text,
+         TextAlign::Right, ui::type::kBody);
+    if (!replay) return;
+    // The round behind the score, to watch again.
+    Button* play =
+        ui::IconButton(e, row, "PlayReplay", {395, 0}, 80, IconShape::Play, ui::colour::kGood);
+    play->onClick.Subscribe([replay = *replay, &e] {
+        if (GameObject* screen = e.Find(kRootName)) e.Destroy(screen);
+        ReplayWatch::WatchNow(replay);
+    });
 }
 
 void BoardPage(Engine& e, GameObject* box, const sdk::Leaderboard& board,
@@ -54,6 +77,7 @@ void BoardPage(Engine& e, GameObject* box, const sdk::Leaderboard& board,
              board.title.empty() ? board.id : board.title);
     GameObject* list = ui::Node(e, box, "Rows", {0, 0}, {880, 1100});
     const std::vector<LeaderboardRow> rows = LeaderboardRows(board, player);
+    const std::vector<Replay> replays = KeptReplays();
     if (rows.empty()) {
         ui::Text(e, list, "Empty", {0, 200}, {860, 100}, ui::type::kBody, "No scores yet",
                  ui::colour::kMuted, false);
@@ -63,7 +87,7 @@ void BoardPage(Engine& e, GameObject* box, const sdk::Leaderboard& board,
     for (size_t i = 0; i < rows.size(); ++i) {
         // The player's best from further down stands apart from the top ones.
         if (i > 0 && rows[i].rank != rows[i - 1].rank + 1) y -= kRowHeight / 2;
-        AddRow(e, list, "Row" + std::to_string(i), y, rows[i]);
+        AddRow(e, list, "Row" + std::to_string(i), y, rows[i], replays);
         y -= kRowHeight;
     }
 }

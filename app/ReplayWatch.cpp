@@ -12,7 +12,18 @@
 
 namespace {
 ReplayWatch* gWatch = nullptr;
+ReplayWatch::Starter gStarter;
 }  // namespace
+
+bool ReplayWatch::WatchNow(const Replay& replay) {
+    if (!gStarter || InRound()) return false;
+    gStarter(replay);
+    return true;
+}
+
+void ReplayWatch::SetStarter(Starter starter) {
+    gStarter = std::move(starter);
+}
 
 ReplayWatch::ReplayWatch(eng::Engine& e, Replay replay) : e_(e), replay_(std::move(replay)) {
     gWatch = this;

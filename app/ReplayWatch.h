@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/Object.h"
@@ -26,6 +27,13 @@ class ReplayWatch {
 
     // While a replayed round is on screen (its game-over screen is skipped).
     static bool InRound();
+    // From inside the game (a leaderboard row's play button): watch it now. The app sets how;
+    // false when it has not (a tool's run).
+    static bool WatchNow(const Replay& replay);
+    using Starter = std::function<void(const Replay&)>;
+    static void SetStarter(Starter starter);
+    // Starts at once instead of at the menu's next load.
+    void StartNow() { Start(); }
     bool watching() const { return state_ != State::Done; }
     int speed() const { return speed_; }
     bool paused() const { return paused_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/CopyLink.h"
 #include "app/UiKit.h"
 #include "engine/Components.h"
 
@@ -84,10 +85,15 @@ GameObject* BuildSharingScreen(Engine& e, const sdk::SharingView& view) {
                            WrapPath(clip.path, 44), colour::kMuted, false);
     path->align = TextAlign::Center;
 
-    Button* folder = ui::TextButton(e, lo, "OpenFolder", {-215, -650}, {390, 130}, "OPEN FOLDER",
+    // With the round's replay, a third button shares it as a link.
+    const auto replay = FinishedRoundReplay();
+    const float x = replay ? 300 : 215, w = replay ? 270 : 390;
+    Button* folder = ui::TextButton(e, lo, "OpenFolder", {-x, -650}, {w, 130}, "OPEN FOLDER",
                                     colour::kSecondary, ui::type::kSmall);
     folder->onClick.Subscribe(view.openFolder);
-    Button* play = ui::TextButton(e, lo, "Play", {215, -650}, {390, 130}, "PLAY", colour::kGood);
+    if (replay) CopyLinkButton(e, lo, {x, -650}, {w, 130}, *replay);
+    Button* play = ui::TextButton(e, lo, "Play", {replay ? 0.f : 215.f, -650}, {w, 130}, "PLAY",
+                                  colour::kGood);
     play->onClick.Subscribe(view.play);
     play->interactable = ready;
     if (!ready) play->gameObject().GetComponent<Image>()->tint = colour::kNeutral;

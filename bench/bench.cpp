@@ -18,6 +18,7 @@
 
 #include "app/RoundScenario.h"
 #include "bench/FirstFrame.h"
+#include "bench/ReplayBench.h"
 #include "bench/RoundBench.h"
 #include "bench/Session.h"
 #include "engine/Components.h"
@@ -365,6 +366,11 @@ int main(int argc, char** argv) {
         BenchStep();
         return 0;
     }
+    // --replays: only the replays' proofs and sizes.
+    if (argc >= 2 && std::string(argv[1]) == "--replays") {
+        BenchReplays();
+        return 0;
+    }
     // --recording: only the round with and without recording.
     if (argc >= 2 && std::string(argv[1]) == "--recording") {
         BenchRecording();
@@ -373,6 +379,7 @@ int main(int argc, char** argv) {
     BenchStep();
     BenchEndTweens();
     BenchRound();
+    BenchReplays();
     BenchStartup();
     BenchRecording();
     return 0;

@@ -17,6 +17,13 @@
 #include "progress/RoundFile.h"
 #include "replay/ReplayRecorder.h"
 #include "replay/ReplayStore.h"
+#include "sdk/HouseAdScreen.h"
+#include "sdk/HouseAds.h"
+#include "services/AdmobManager.h"
+#include "services/AppsFlyerManager.h"
+#include "services/AppsFlyerTrackerCallbacks.h"
+#include "services/GameManager.h"
+#include "services/VungleAdsManager.h"
 
 namespace {
 
@@ -32,12 +39,32 @@ std::string Hex(uint64_t v) {
     return buf;
 }
 
+// The app's first-instance objects of a game running in this process (a test's) are set
+// aside, so the proof's own are made and used, and given back afterwards.
+template <class T>
+struct Aside {
+    T*& slot;
+    T* kept;
+    explicit Aside(T*& s) : slot(s), kept(s) { slot = nullptr; }
+    ~Aside() { slot = kept; }
+};
+
 // What a proof changes of the process, put back as it ends, whichever way.
 struct Sandbox {
+    Aside<GameManager> gm{GameManager::instance};
+    Aside<GameSettings> gs{GameSettings::settings};
+    Aside<AdmobManager> admob{AdmobManager::instance};
+    Aside<VungleAdsManager> vungle{VungleAdsManager::instance};
+    Aside<AppsFlyerManager> flyer{AppsFlyerManager::instance};
+    Aside<AppsFlyerTrackerCallbacks> callbacks{AppsFlyerTrackerCallbacks::instance};
+    Aside<sdk::HouseAdScreen> adScreen{sdk::HouseAdScreen::current};
+    Aside<sdk::LocalMobileAds> mobileAds{sdk::LocalMobileAds::current};
+    Aside<sdk::LocalPlacementAds> placementAds{sdk::LocalPlacementAds::current};
     std::string previousDir = eng::Paths::DataDir();
     bool rounds = RoundFile::enabled();
     bool store = ReplayStore::enabled();
     GameSettings::Writer writer = GameSettings::writer;
+    std::optional<Replay> finished = ReplaySession::LastFinished();
     std::string dir;
 
     Sandbox() {
@@ -57,6 +84,7 @@ struct Sandbox {
     }
     ~Sandbox() {
         ReplaySession::Clear();
+        if (finished) ReplaySession::Finished(*finished);
         GameSettings::writer = writer;
         RoundFile::Forget();
         RoundFile::Enable(rounds);

@@ -18,6 +18,8 @@ struct Table {
         Vungle_ReActivity_Id, AppsFlyer_Dev_Key, AppsFlyer_Android_Package_Name, POSTBACK_URL,
         GPGS_LEADERBOARD_HIGH_SCORE;
     bool EVERYPLAY_ENABLED = true;
+    // The page that plays a shared replay; a file without it keeps this.
+    std::string WEB_URL = "http://localhost:8000/";
 };
 
 Table gTable;
@@ -114,6 +116,9 @@ const std::string& Constants::AppsFlyer_Android_Package_Name() {
 const std::string& Constants::POSTBACK_URL() {
     return gTable.POSTBACK_URL;
 }
+const std::string& Constants::WEB_URL() {
+    return gTable.WEB_URL;
+}
 const std::string& Constants::GPGS_LEADERBOARD_HIGH_SCORE() {
     return gTable.GPGS_LEADERBOARD_HIGH_SCORE;
 }
@@ -143,6 +148,13 @@ bool Constants::Load(const std::string& path, std::string* error) {
     if (!it->is_boolean())
         return Fail(error, where + ": \"EVERYPLAY_ENABLED\" must be true or false");
     t.EVERYPLAY_ENABLED = it->get<bool>();
+    if (const auto web = doc.find("WEB_URL"); web != doc.end()) {
+        const std::string url = web->is_string() ? web->get<std::string>() : std::string();
+        // A link goes on the clipboard and into a browser: a web address, nothing else.
+        if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
+            return Fail(error, where + ": \"WEB_URL\" must be an http:// or https:// address");
+        t.WEB_URL = url;
+    }
 
     gTable = std::move(t);
     gLoaded = true;

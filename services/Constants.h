@@ -29,6 +29,8 @@ class Constants {
     static const std::string& POSTBACK_URL();
     // The best-score leaderboard's id, as the game-services console issued it.
     static const std::string& GPGS_LEADERBOARD_HIGH_SCORE();
+    // The browser page a replay's link opens (http://localhost:8000/ unless set).
+    static const std::string& WEB_URL();
 
     // Fills the table from path. Every key must be present with its type; on failure the
     // table is left as it was and error names the file and the fault (never a value).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes every reader of outside input for a while: the settings file, the configuration and
 # ad settings, the leaderboard, the attribution files, the conversion data, scenarios and
-# the kept round and the preferences, and the request bodies the leaderboard server reads.
+# the kept round, the preferences and replays, and the request bodies the leaderboard server
+# reads.
 # Usage: tools/fuzz.sh [seconds per reader] [reader ...]    (default: 60, all of them)
 # Needs clang with libFuzzer. Exits non-zero when a fuzzer finds a fault; the input that
 # did it is left in build-fuzz/<reader>-artifacts/.
@@ -12,7 +13,7 @@ shift || true
 readers=("$@")
 if [[ ${#readers[@]} -eq 0 ]]; then
     readers=(nrbf constants ads leaderboard attribution conversion scenario round preferences
-        server_score server_name)
+        replay server_score server_name)
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
@@ -48,6 +49,7 @@ prepare() {
     ads) cp "$root/data/ads.json" "$corpus/shipped.json" ;;
     scenario) cp "$root"/tests/scenarios/*.json "$corpus/" ;;
     round) RINGMERGE_ROUND_SEED=$corpus/kept.json "$build/fuzz_round" -runs=0 >/dev/null 2>&1 || true ;;
+    replay) RINGMERGE_REPLAY_SEED=$corpus/round.txt "$build/fuzz_replay" -runs=0 >/dev/null 2>&1 || true ;;
     preferences)
         seed "$r" all.json '{"palette": "colour-blind", "reducedMotion": true, "window": {"width": 540, "height": 960, "x": 10, "y": 20, "fullscreen": false}}'
         ;;
@@ -114,11 +116,19 @@ max_ticks="\xff\x3f\x37\xf4\x75\x28\xca\x2b"
 local_kind="\x00\x00\x00\x00\x00\x00\x00\x80"
 DICT
 
+replay_dict=$build/replay.dict
+cat >"$replay_dict" <<'DICT'
+mark="Uk1QAQ"
+bytes_mark="RMP\x01"
+long_varint="\xff\xff\xff\xff\x0f"
+DICT
+
 failed=0
 for r in "${readers[@]}"; do
     prepare "$r"
     d=$dict
     [[ $r == nrbf ]] && d=$nrbf_dict
+    [[ $r == replay ]] && d=$replay_dict
     status=0
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$build/fuzz_$r" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \

@@ -42,9 +42,10 @@ desk=$(cd "$desk" && pwd)
 lines=$(mktemp)
 play=$(mktemp -d)
 trap 'rm -rf "$lines" "$play"' EXIT
-"$desk/ringmerge" --headless --autoplay 20 --seed 5 --data-dir "$play" 2>/dev/null >"$lines"
+"$desk/ringmerge" --headless --autoplay 20 --seed 5 --data-dir "$play" \
+    --save-replays "$play/replays" 2>/dev/null >"$lines"
 
 echo "web: checking the page in $("$chromium" --version 2>/dev/null | head -1)"
 CHROMIUM="$chromium" PUPPETEER="$node_dir/node_modules/puppeteer-core" \
-    SERVE="$root/tools/web-serve.py" DESKTOP="$desk/ringmerge" \
+    SERVE="$root/tools/web-serve.py" DESKTOP="$desk/ringmerge" REPLAYS="$play/replays" \
     node web/test/check.mjs "$root/build-web" "$lines" "$root/build-web/.build/shots"

@@ -19,6 +19,9 @@ TEST_F(CommandLine, BadValuesPrintTheUsageAndExit2) {
         {"--scenario", ""},
         {"--data-dir", ""},
         {"--seed", "1", "--keep-rounds"},  // only the bot keeps rounds on request
+        {"--replay", ""},
+        {"--save-replays", "replays"},  // only the bot's rounds are written so
+        {"--autoplay", "1", "--replay", "x"},
     };
     for (auto args : bad) {
         SCOPED_TRACE(args[args.size() - 2] + " '" + args.back() + "'");

@@ -57,6 +57,7 @@ TEST_F(ConstantsFile, ShippedValuesHaveTheirDocumentedForms) {
         {Constants::AppsFlyer_Dev_Key(), "[A-Za-z0-9]{22}"},
         {Constants::AppsFlyer_Android_Package_Name(), "(?=.{28}$)[a-z]+(\\.[a-z]+)+"},
         {Constants::GPGS_LEADERBOARD_HIGH_SCORE(), "[A-Za-z0-9]{18}"},
+        {Constants::WEB_URL(), "http://localhost:8000/"},
     };
     for (const auto& [value, form] : forms) {
         SCOPED_TRACE(form);
@@ -72,6 +73,8 @@ TEST_F(ConstantsFile, LoadErrorsNameTheFileAndTheFaultButNoValue) {
     wrongText["FACEBOOK_LINK"] = 5;
     auto wrongSwitch = shipped;
     wrongSwitch["EVERYPLAY_ENABLED"] = "yes";
+    auto notWeb = shipped;
+    notWeb["WEB_URL"] = "javascript:alert(1)";
     struct Case {
         std::string path, mustName;
     };
@@ -83,6 +86,7 @@ TEST_F(ConstantsFile, LoadErrorsNameTheFileAndTheFaultButNoValue) {
         {Write("missing.json", without.dump()), "\"Vungle_Reward_ID\""},
         {Write("text.json", wrongText.dump()), "\"FACEBOOK_LINK\" must be a string"},
         {Write("switch.json", wrongSwitch.dump()), "\"EVERYPLAY_ENABLED\" must be true or false"},
+        {Write("web.json", notWeb.dump()), "\"WEB_URL\" must be an http:// or https:// address"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -102,10 +106,16 @@ TEST_F(ConstantsFile, EveryValueComesFromTheFile) {
     auto changed = shipped;
     changed["TWITTER_LINK"] = "https://x.example/zz";
     changed["EVERYPLAY_ENABLED"] = false;
+    changed["WEB_URL"] = "https://play.example/ringmerge/";
     std::string error;
     ASSERT_TRUE(Constants::Load(Write("changed.json", changed.dump()), &error)) << error;
     EXPECT_EQ(Constants::TWITTER_LINK(), "https://x.example/zz");
     EXPECT_FALSE(Constants::EVERYPLAY_ENABLED());
+    EXPECT_EQ(Constants::WEB_URL(), "https://play.example/ringmerge/");
+    // An older file without it keeps the default.
+    changed.erase("WEB_URL");
+    ASSERT_TRUE(Constants::Load(Write("older.json", changed.dump()), &error)) << error;
+    EXPECT_EQ(Constants::WEB_URL(), "http://localhost:8000/");
     ASSERT_TRUE(Constants::Load(kShipped, &error)) << error;
 }
 

@@ -345,6 +345,26 @@ try {
   noErrors(page, "autoplay");
   await autoCtx.close();
 
+  // --- the desktop's replays proved in the page --------------------------------------------
+  if (process.env.REPLAYS) {
+    console.log("replays proved in the page");
+    for (let n = 1; n <= 5; ++n) {
+      const file = path.join(process.env.REPLAYS, `round-${String(n).padStart(4, "0")}.replay`);
+      const text = fs.readFileSync(file, "utf8").trim();
+      const ctx = await browser.createBrowserContext();
+      page = await open(ctx);
+      await page.goto(url(`?nosw=1#replay=${text}&verify=1`));
+      const t1 = Date.now();
+      while (page.lines.length === 0 && Date.now() - t1 < 60000) await sleep(100);
+      const desktop = want[n - 1].replace(/^\{"round":\d+,/, "{");
+      check(page.lines[0] === desktop,
+            `#replay= of round ${n} proves in the page as on the desktop` +
+            (page.lines[0] === desktop ? "" : `\n      desktop: ${desktop}\n      browser: ${page.lines[0]}`));
+      noErrors(page, `replay ${n}`);
+      await ctx.close();
+    }
+  }
+
   // --- figures ------------------------------------------------------------------------------
   console.log("figures");
   const build = fs.readdirSync(served).find((f) => f.startsWith("b-"));
