@@ -3,8 +3,9 @@
 # and p99 on 64 connections, a player's rank and the rows around them on a board of N scores
 # (the generator fills it), score posts per second, and the server's memory as the load goes.
 # Usage: bench/server.sh [N] [sqlite|postgres|both]     (default 1000000, both)
-# Posts are proved by the test worker (a made-up replay) unless REPLAY names a replay file of
-# the game and SCORE its score: then each post is proved by the game's rules in full.
+# Posts carry the game's own replays (bot rounds), each proved in full by the game's rules in
+# the worker processes; beside them, what verification alone allows: the workers
+# times the proofs per second of one worker, from the server's own verify times.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 n=${1:-1000000}
@@ -12,7 +13,7 @@ which=${2:-both}
 "$root/tools/deps.sh" wrk curl libcpp-httplib-dev libpqxx-dev libsqlite3-dev libssl-dev postgresql >/dev/null
 build=$root/build-release
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRINGMERGE_TESTS=OFF >/dev/null
-cmake --build "$build" --target ringmerge-server ringmerge_server_fill ringmerge_fake_prover >/dev/null
+cmake --build "$build" --target ringmerge ringmerge-server ringmerge_server_fill >/dev/null
 work=$(mktemp -d)
 chmod 755 "$work"
 server=
@@ -47,11 +48,9 @@ run() {  # run <back end>
     echo "$backend, $n scores:"
     "$build/ringmerge_server_fill" "$db" "$n" "$work/secret" | sed 's/^/  /'
     [ "$(id -u)" -eq 0 ] && chown -R nobody: "$work/data"
-    local worker=(--worker-command "$build/ringmerge_fake_prover")
-    [ -n "${REPLAY:-}" ] && worker=()
     local t0=$(date +%s.%N)
     : >"$work/out"
-    "$build/ringmerge-server" --port 0 --data "$work/data" --db "$db" "${as[@]}" "${worker[@]}" \
+    "$build/ringmerge-server" --port 0 --data "$work/data" --db "$db" "${as[@]}" \
         --workers "$workers" --verify-queue 512 --threads 128 --db-connections 16 \
         --rate-address 0 --rate-player 0 --rate-signup 0 >"$work/out" 2>"$work/server.log" &
     server=$!
@@ -70,30 +69,46 @@ run() {  # run <back end>
         "$url/v1/board?top=10&around=me" >"$work/around.txt"
     figure "rank + rows around a player, 64 connections" "$work/around.txt"
     echo "  memory after the rank reads: $(rss)"
-    local secret
-    secret=$(curl -sf -X POST -d '{}' "$url/v1/players" | sed 's/.*"secret":"\([^"]*\)".*/\1/')
-    cat >"$work/post.lua" <<LUA
-local counter = 0
+    # Every post a new pair of player and replay, so each one is played in full (a pair seen
+    # before would be answered from the store); a replay stored already by another player is
+    # still proved first, and then refused as taken.
+    python3 - "$url" "$work/replays" >"$work/post.lua" <<'PY'
+import glob, http.client, json, sys, urllib.parse
+u = urllib.parse.urlparse(sys.argv[1])
+conn = http.client.HTTPConnection(u.hostname, u.port)
+secrets = []
+for _ in range(500):
+    conn.request("POST", "/v1/players", "{}")
+    secrets.append(json.loads(conn.getresponse().read())["secret"])
+rounds = []
+for path in sorted(glob.glob(sys.argv[2] + "/*.replay")):
+    rounds.append(open(path).read().strip())
+scores = [json.loads(l)["score"] for l in open(sys.argv[2] + "/../rounds.jsonl")]
+print("local secrets = {" + ",".join('"%s"' % s for s in secrets) + "}")
+print("local replays = {" + ",".join('"%s"' % r for r in rounds) + "}")
+print("local scores = {" + ",".join(str(s) for s in scores) + "}")
+print("""
+local tid, n = 0, 0
+local threads = 0
+function setup(thread) threads = threads + 1; thread:set("tid", threads) end
+function init(args) tid = _G.tid or 1 end
 wrk.method = "POST"
-wrk.headers["Authorization"] = "Bearer $secret"
 wrk.headers["Content-Type"] = "application/json"
 function request()
-    counter = counter + 1
-    local body
-    if os.getenv("REPLAY_TEXT") then
-        body = string.format('{"score":%s,"replay":"%s"}', os.getenv("SCORE"), os.getenv("REPLAY_TEXT"))
-    else
-        body = string.format('{"score":%d,"replay":"fake:Classic:%d:%d:%d-%d"}', counter, counter,
-            counter, math.random(1, 1000000000), counter)
-    end
-    return wrk.format(nil, "/v1/scores", nil, body)
-end
-LUA
-    local text=
-    [ -n "${REPLAY:-}" ] && text=$(cat "$REPLAY")
-    REPLAY_TEXT=$text SCORE=${SCORE:-0} wrk -t4 -c32 -d10s --latency -s "$work/post.lua" "$url" >"$work/post.txt"
-    figure "score posts ($workers proof workers)" "$work/post.txt"
-    grep -E "Non-2xx" "$work/post.txt" | sed 's/^/  /' || true
+    local g = n * 4 + tid - 1
+    n = n + 1
+    local r = g % #replays + 1
+    local p = math.floor(g / #replays) % #secrets + 1
+    wrk.headers["Authorization"] = "Bearer " .. secrets[p]
+    return wrk.format(nil, nil, nil, string.format('{"score":%d,"replay":"%s"}', scores[r], replays[r]))
+end""")
+PY
+    wrk -t4 -c32 -d10s --latency -s "$work/post.lua" "$url/v1/scores" >"$work/post.txt"
+    figure "proved score posts ($workers proof workers)" "$work/post.txt"
+    curl -sf "$url/v1/metrics" | awk -v w="$workers" '
+        /^ringmerge_verify_seconds_sum/ {sum = $2} /^ringmerge_verify_seconds_count/ {n = $2}
+        END {if (n > 0) printf "  verification alone: %.1f ms a proof, %d workers: %.0f proofs/s\n",
+            1000 * sum / n, w, w * n / sum}'
     echo "  memory after the posts: $(rss)"
     kill -TERM "$server"
     wait "$server" || true
@@ -102,7 +117,10 @@ LUA
     return 0
 }
 
-echo "ringmerge-server on $cores cores"
+# Fifty bot rounds of the game, as players would post them.
+"$build/ringmerge" --headless --autoplay 50 --mode Mixed --seed 3 --save-replays "$work/replays" \
+    --data-dir "$work/game" 2>/dev/null >"$work/rounds.jsonl"
+echo "ringmerge-server on $cores cores (load average $(cut -d' ' -f1 /proc/loadavg) at the start)"
 [ "$which" = both ] || [ "$which" = sqlite ] && run sqlite
 [ "$which" = both ] || [ "$which" = postgres ] && run postgres
 exit 0

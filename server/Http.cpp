@@ -170,6 +170,8 @@ void Http::Routes() {
     };
 
     s.set_pre_routing_handler([this, address](const httplib::Request& req, httplib::Response& res) {
+        // Nothing the server sends is to be read as a page by a browser guessing its type.
+        res.set_header("X-Content-Type-Options", "nosniff");
         std::string origin = req.get_header_value("Origin");
         bool allowed =
             !origin.empty() && std::find(settings_.corsOrigins.begin(), settings_.corsOrigins.end(),
@@ -412,7 +414,9 @@ void Http::Routes() {
         res.set_content(out, "text/plain; version=0.0.4");
     });
 
-    if (!settings_.web.empty()) s.set_mount_point("/", settings_.web);
+    if (!settings_.web.empty() && !s.set_mount_point("/", settings_.web))
+        throw std::runtime_error("cannot serve the page from " + settings_.web +
+                                 ": no such folder");
 }
 
 }  // namespace srv

@@ -138,6 +138,17 @@ class PgStorage : public Storage {
         });
     }
 
+    std::optional<ScoreRecord> ScoreByReplay(const std::string& id) override {
+        return Use([&](pqxx::connection& c) -> std::optional<ScoreRecord> {
+            pqxx::nontransaction t(c);
+            auto r = t.exec_prepared("score_by_replay", id);
+            if (r.empty()) return std::nullopt;
+            return ScoreRecord{r[0][0].as<int64_t>(),   r[0][1].as<int64_t>(),
+                               Mode(r[0][2].as<int>()), r[0][3].as<int64_t>(),
+                               r[0][4].as<int64_t>(),   id};
+        });
+    }
+
     std::optional<std::string> ReplayText(const std::string& id) override {
         return Use([&](pqxx::connection& c) -> std::optional<std::string> {
             pqxx::nontransaction t(c);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -93,9 +94,15 @@ int RunProofWorker(int memoryMb, const std::function<std::string(const std::stri
 #else
     (void)memoryMb;
 #endif
-    // The answers get a descriptor of their own: whatever the game prints goes to stderr.
+    // The answers get a descriptor of their own. What the game prints as it plays (a dozen
+    // lines a round) would flood the server's log, so it goes nowhere.
     int answers = dup(1);
-    dup2(2, 1);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+        close(null);
+    }
     for (;;) {
         char head[4];
         if (!ReadExactly(0, head, 4)) return 0;

@@ -91,12 +91,22 @@ Answer Service::SetName(const SignedIn& who, const std::string& name) {
 
 Answer Service::PostScore(const SignedIn& who, int64_t score, const std::string& replay,
                           PostedScore& out) {
-    Proof proof = prover_.Prove(replay);
     auto refuse = [&](Refusal r, std::string cause, std::string message) {
         counters_.Reject(cause);
         Log("score refused (" + cause + ") for player " + who.id + ": " + message);
         return Answer{r, std::move(message), std::move(cause)};
     };
+    // The game posts its best score at every game over: a replay this player has stored
+    // already was proved then, and is answered as it was without playing it again.
+    auto textHash = Sha256(replay);
+    if (auto stored = store_.ScoreByReplay(Hex(textHash.data(), 16));
+        stored && stored->player == who.key && stored->score == score) {
+        out.score = stored->score;
+        out.replayId = stored->replayId;
+        out.rank = index_.RankOf(BoardMode::All, Period::All, who.key, clock_()).value_or(0);
+        return {};
+    }
+    Proof proof = prover_.Prove(replay);
     if (proof.cause == "busy" || proof.cause == "unavailable")
         return refuse(Refusal::Busy, proof.cause, proof.message);
     counters_.Proved(proof.seconds);

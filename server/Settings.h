@@ -23,8 +23,8 @@ struct Settings {
     double verifySeconds = 10;
     int workerMemoryMb = 512;
     std::string workerCommand;  // empty: this program in its worker mode
-    size_t maxBody = 65536;
-    size_t maxReplay = 32768;
+    size_t maxBody = 98304;
+    size_t maxReplay = 65536;  // as long as the game itself reads
     int readTimeout = 5, writeTimeout = 5, keepAliveTimeout = 5;
     double ratePerAddress = 600, burstPerAddress = 120;  // requests a minute
     double postsPerPlayer = 20, burstPerPlayer = 5;      // scores and names a minute

@@ -160,6 +160,13 @@ class SqliteStorage : public Storage {
         return false;
     }
 
+    std::optional<ScoreRecord> ScoreByReplay(const std::string& id) override {
+        std::lock_guard lock(mu_);
+        auto& st = scoreByReplay_->Reset().Bind(1, id);
+        if (!st.Step()) return std::nullopt;
+        return ScoreRecord{st.Int(0), st.Int(1), Mode(st.Int(2)), st.Int(3), st.Int(4), id};
+    }
+
     std::optional<std::string> ReplayText(const std::string& id) override {
         std::lock_guard lock(mu_);
         auto& st = replay_->Reset().Bind(1, id);

@@ -48,6 +48,7 @@ class Storage {
     // ends as the stored row and the answer says whether it was new. Durable on return.
     virtual bool InsertScore(ScoreRecord& rec, const std::string& replayText) = 0;
     virtual std::optional<std::string> ReplayText(const std::string& replayId) = 0;
+    virtual std::optional<ScoreRecord> ScoreByReplay(const std::string& replayId) = 0;
     // Rows with seq > after, in order; the callback sees every one.
     virtual void ScoresAfter(int64_t after, const std::function<void(const ScoreRecord&)>& f) = 0;
     virtual void NamesAfter(int64_t after, const std::function<void(const NameRecord&)>& f) = 0;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -133,12 +135,17 @@ int main(int argc, char** argv) {
             return 1;
         }
         front = http.get();
+        std::atomic<bool> served{false};
         std::thread stopper([&] {
             int sig = 0;
             sigwait(&stopSignals, &sig);
             if (sig == SIGUSR1) return;
             srv::Log("stopping: finishing the requests taken");
-            front->Stop();
+            // A signal in the moment before the listener runs would find nothing to stop yet.
+            while (!served) {
+                front->Stop();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
         });
         srv::Log(std::string("listening on ") + (settings.tlsCert.empty() ? "http" : "https") +
                  "://" + settings.host + ":" + std::to_string(http->port()) + " with " +
@@ -148,6 +155,7 @@ int main(int argc, char** argv) {
         std::printf("port %d\n", http->port());
         std::fflush(stdout);
         http->Serve();
+        served = true;
         pthread_kill(stopper.native_handle(), SIGUSR1);
         stopper.join();
         http.reset();

@@ -107,8 +107,9 @@ TEST_P(Api, SignInGivesAnAccountWhoseSecretAloneSignsIn) {
     EXPECT_NE(a.body["id"], b.body["id"]);
     EXPECT_NE(a.body["secret"], b.body["secret"]);
     EXPECT_EQ(Do("PUT", "/v1/players/me/name", R"({"name":"Ada"})", secret).status, 200);
-    for (const std::string& bad :
-         {std::string(), std::string("x") + secret.substr(1), a.body["id"].get<std::string>()}) {
+    std::string oneOff = secret;
+    oneOff[0] = oneOff[0] == 'x' ? 'y' : 'x';  // a secret one letter away
+    for (const std::string& bad : {std::string(), oneOff, a.body["id"].get<std::string>()}) {
         Call c = Do("PUT", "/v1/players/me/name", R"({"name":"Eve"})", bad);
         EXPECT_EQ(c.status, 401) << bad;
         EXPECT_TRUE(c.body.contains("error"));
@@ -233,6 +234,8 @@ TEST_P(Api, ForgedScoresAreRefusedAndCountNothing) {
     EXPECT_NE(metrics.find("ringmerge_rejects_total{cause=\"differs\"} 1"), std::string::npos)
         << metrics;
     EXPECT_NE(metrics.find("ringmerge_rejects_total{cause=\"score\"} 2"), std::string::npos);
+    // Proved eight times: the repeat of a stored replay is not played again.
+    EXPECT_NE(metrics.find("ringmerge_verify_seconds_count 8\n"), std::string::npos) << metrics;
 }
 
 TEST_P(Api, BoardsHoldEachPlayersBestOnceTiesByWhoReachedItFirst) {
@@ -413,6 +416,24 @@ TEST_P(Api, CorsOnlyForTheConfiguredOrigins) {
         Do("GET", "/v1/board", "", "", other).headers.count("Access-Control-Allow-Origin"));
     Call health = Do("GET", "/v1/health");
     EXPECT_EQ(health.status, 200);
+}
+
+TEST_P(Api, ThePageIsServedBesideTheApiAndNothingAboveIt) {
+    std::string page = data_ + "-page";
+    std::filesystem::create_directories(page);
+    std::ofstream(page + "/index.html") << "<title>RingMerge</title>";
+    std::ofstream(data_ + "-secret.txt") << "not for the web";
+    Start({"--web", page});
+    Call index = Do("GET", "/");
+    EXPECT_EQ(index.status, 200);
+    EXPECT_EQ(index.text, "<title>RingMerge</title>");
+    for (const std::string& path :
+         {"/../" + std::filesystem::path(data_).filename().string() + "-secret.txt",
+          std::string("/%2e%2e/etc/passwd"), std::string("/nothing")})
+        EXPECT_EQ(Do("GET", path).status, 404) << path;
+    EXPECT_EQ(Do("GET", "/v1/health").status, 200);
+    std::filesystem::remove_all(page);
+    std::filesystem::remove(data_ + "-secret.txt");
 }
 
 // The game's own rounds, proved by the game's own rules in the server's worker processes.
