@@ -7,6 +7,9 @@
 # the worker processes; beside them, what verification alone allows: the workers
 # times the proofs per second of one worker, from the server's own verify times.
 set -euo pipefail
+case "${1:-}" in
+    -h | --help) echo "usage: bench/server.sh [N] [sqlite|postgres|both]     (default 1000000, both)"; exit 0 ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 n=${1:-1000000}
 which=${2:-both}

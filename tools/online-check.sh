@@ -4,8 +4,8 @@
 # board and can watch its round; a forged score is refused; with the server stopped the game
 # plays on with its own board. Usage: tools/online-check.sh [BUILD_DIR]
 set -e
-case $1 in -h | --help)
-    sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'
+case "${1:-}" in -h | --help)
+    echo "usage: tools/online-check.sh [BUILD_DIR]    (default build-test)"
     exit 0 ;;
 esac
 cd "$(dirname "$0")/.."

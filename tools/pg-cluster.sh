@@ -5,6 +5,9 @@
 #        tools/pg-cluster.sh stop DIR
 # PostgreSQL refuses to run as root; as root the cluster runs as nobody.
 set -e
+case "${1:-}" in
+    -h | --help) echo "usage: tools/pg-cluster.sh start DIR | stop DIR"; exit 0 ;;
+esac
 cmd=$1
 dir=$2
 [ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR" >&2; exit 2; }

@@ -5,6 +5,9 @@
 # tools/server.sh's start and stop.
 # Usage: tools/server-check.sh [BUILD]     (default build-test, as tools/test.sh made it)
 set -e
+case "${1:-}" in
+    -h | --help) echo "usage: tools/server-check.sh [BUILD]     (default build-test, as tools/test.sh made it)"; exit 0 ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-test}
 "$root/tools/deps.sh" postgresql wrk curl python3 openssl >/dev/null

@@ -5,6 +5,9 @@
 # Usage: tools/server-load-check.sh BUILD [--postgres]   (BUILD holds ringmerge-server and the
 # test worker ringmerge_fake_prover; --postgres runs it on a cluster of its own)
 set -euo pipefail
+case "${1:-}" in
+    -h | --help) echo "usage: tools/server-load-check.sh BUILD [--postgres]"; exit 0 ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 postgres=${2:-}

@@ -7,6 +7,9 @@
 #   --postgres   keep the data in a PostgreSQL cluster of its own, in DIR/postgres
 # Anything else goes to ringmerge-server as it is (ringmerge-server --help lists it).
 set -e
+case "${1:-}" in
+    -h | --help) echo "usage: tools/server.sh [--port N] [--data DIR] [--web DIR] [--postgres] [server options...]"; exit 0 ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 port=8080
 data=$root/server-data
