@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the leaderboard server and runs it in the foreground until SIGTERM or Ctrl+C.
 # Usage: tools/server.sh [--port N] [--data DIR] [--web DIR] [--postgres] [server options...]
-#   --port N     listen on N (8080), on every address
+#   --port N     listen on N (8080), on 127.0.0.1 (--host 0.0.0.0 for every address)
 #   --data DIR   the server's data folder (server-data/ in the repository)
 #   --web DIR    also serve the browser page (tools/web.sh builds it into build-web/page)
 #   --postgres   keep the data in a PostgreSQL cluster of its own, in DIR/postgres
@@ -32,7 +32,7 @@ cmake --build "$root/build-release" --target ringmerge-server
 
 mkdir -p "$data"
 data=$(cd "$data" && pwd)
-set -- --host 0.0.0.0 --port "$port" --data "$data" "$@"
+set -- --host 127.0.0.1 --port "$port" --data "$data" "$@"
 [ -n "$set_web" ] && set -- --web "$set_web" "$@"
 [ "$(id -u)" -eq 0 ] && set -- --user nobody "$@"
 
