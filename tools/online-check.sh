@@ -46,7 +46,7 @@ field() { sed -n "s/.*\"$1\": *\"\{0,1\}\([^,\"}]*\).*/\1/p"; }
 for who in a b; do
     seed=$([ $who = a ] && echo 11 || echo 12)
     "$game" --headless --autoplay 3 --mode Mixed --seed $seed --server "$url" \
-        --data-dir "$work/$who" >"$work/$who.rounds" 2>"$work/$who.log" ||
+        --data-dir "$work/$who" --log - >"$work/$who.rounds" 2>"$work/$who.log" ||
         { cat "$work/$who.log" >&2; fail "player $who's rounds did not end cleanly"; }
     [ "$(stat -c %a "$work/$who/server-account.json")" = 600 ] ||
         fail "player $who's account file is not private"
@@ -86,7 +86,7 @@ forged=$(api -o /dev/null -w '%{http_code}' -H "Authorization: Bearer $secret_a"
 
 # The server stops; the game plays on and keeps its own board.
 stop
-"$game" --headless --autoplay 1 --seed 13 --server "$url" --data-dir "$work/a" \
+"$game" --headless --autoplay 1 --seed 13 --server "$url" --data-dir "$work/a" --log - \
     >"$work/offline.rounds" 2>"$work/offline.log" ||
     { cat "$work/offline.log" >&2; fail "the game without its server did not end cleanly"; }
 grep -q "cannot be reached" "$work/offline.log" || fail "the game did not say the server is away"
