@@ -172,6 +172,8 @@ void Http::Routes() {
     s.set_pre_routing_handler([this, address](const httplib::Request& req, httplib::Response& res) {
         // Nothing the server sends is to be read as a page by a browser guessing its type.
         res.set_header("X-Content-Type-Options", "nosniff");
+        // So a page it serves knows, from its own address, that the leaderboard is here.
+        res.set_header("X-RingMerge-Leaderboard", "v1");
         std::string origin = req.get_header_value("Origin");
         bool allowed =
             !origin.empty() && std::find(settings_.corsOrigins.begin(), settings_.corsOrigins.end(),

@@ -48,6 +48,7 @@ class Api : public ::testing::TestWithParam<bool> {
             method == "GET"       ? c.Get(path.c_str(), headers)
             : method == "PUT"     ? c.Put(path.c_str(), headers, body, "application/json")
             : method == "OPTIONS" ? c.Options(path.c_str(), headers)
+            : method == "HEAD"    ? c.Head(path.c_str(), headers)
                                   : c.Post(path.c_str(), headers, body, "application/json");
         Call out;
         if (!r) return out;
@@ -427,6 +428,12 @@ TEST_P(Api, ThePageIsServedBesideTheApiAndNothingAboveIt) {
     Call index = Do("GET", "/");
     EXPECT_EQ(index.status, 200);
     EXPECT_EQ(index.text, "<title>RingMerge</title>");
+    // The page finds its leaderboard by asking its own address, which a plain host answers too.
+    Call head = Do("HEAD", "/");
+    EXPECT_EQ(head.status, 200);
+    auto mark = head.headers.find("X-RingMerge-Leaderboard");
+    ASSERT_NE(mark, head.headers.end());
+    EXPECT_EQ(mark->second, "v1");
     for (const std::string& path :
          {"/../" + std::filesystem::path(data_).filename().string() + "-secret.txt",
           std::string("/%2e%2e/etc/passwd"), std::string("/nothing")})

@@ -40,7 +40,14 @@ self.addEventListener("activate", (event) => {
 
 self.addEventListener("fetch", (event) => {
   const req = event.request;
-  if (req.method !== "GET" || new URL(req.url).origin !== self.location.origin) return;
+  if (new URL(req.url).origin !== self.location.origin) return;
+  // The page asks its own address whether a leaderboard serves it; offline the answer is no,
+  // not a failed request.
+  if (req.method === "HEAD") {
+    event.respondWith(fetch(req, { cache: "no-store" }).catch(() => new Response(null)));
+    return;
+  }
+  if (req.method !== "GET") return;
   if (req.mode === "navigate") {
     event.respondWith(
       fetch(req, { cache: "no-store" })
