@@ -829,6 +829,12 @@ class SdlRenderer : public Renderer {
         uint64_t setHash = 0;
         for (size_t i = 0; i < frame_.size(); ++i) {
             const DrawCmd& c = *frame_[i];
+            // Past so many live commands (a burst of particles) the rest are drawn live too,
+            // so that sorting them out never costs more than drawing them.
+            if (liveBoxes_.size() >= kMaxLiveBoxes) {
+                liveCmds_.push_back(&c);
+                continue;
+            }
             const auto* q = std::get_if<QuadCmd>(&c);
             bool still = std::binary_search(seen.begin(), seen.end(), hashes_[i]) &&
                          !(q && q->picture >= 0 && q->picture < Pictures::Count() &&
@@ -1772,6 +1778,7 @@ class SdlRenderer : public Renderer {
     } overClear_;
     bool stale_ = false;  // the window needs the frame drawn again
     bool stillLayer_ = true;
+    static constexpr size_t kMaxLiveBoxes = 96;
     RenderStats stats_;
     struct StillLayer {
         SDL_Texture* tex = nullptr;  // the size of the drawable
