@@ -836,9 +836,11 @@ class SdlRenderer : public Renderer {
                 continue;
             }
             const auto* q = std::get_if<QuadCmd>(&c);
+            // A command with a NaN in it never equals itself, so the layer could never match.
             bool still = std::binary_search(seen.begin(), seen.end(), hashes_[i]) &&
                          !(q && q->picture >= 0 && q->picture < Pictures::Count() &&
-                           Pictures::Desc(q->picture).kind == PictureKind::Dynamic);
+                           Pictures::Desc(q->picture).kind == PictureKind::Dynamic) &&
+                         c == c;
             const Box b = Bounds(c);
             for (size_t k = 0; still && k < liveBoxes_.size(); ++k)
                 still = !b.Overlaps(liveBoxes_[k]);
