@@ -716,6 +716,7 @@ class SdlRenderer : public Renderer {
         bool Overlaps(const Box& o) const {
             return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
         }
+        double Area() const { return x1 > x0 && y1 > y0 ? double(x1 - x0) * (y1 - y0) : 0; }
     };
 
     // Where a command can leave pixels, with a margin for filtering and edges.
@@ -818,25 +819,23 @@ class SdlRenderer : public Renderer {
     // does not serve this frame (it is then drawn as a whole).
     bool DrawOverStill(Color clear) {
         StillLayer& st = still_;
-        // Still: drawn last frame as it is now. Video frames change under the same command.
         hashes_.clear();
         for (const DrawCmd* c : frame_) hashes_.push_back(Hash(*c));
         std::vector<uint64_t>& seen = st.lastHashes;
         std::sort(seen.begin(), seen.end());
+        // What the layer would hold now: what was drawn last frame as it is now, unless
+        // something live drawn before it overlaps it. Video frames change under the same
+        // command; a command with a NaN in it never equals itself, so no layer could match it.
         stillCmds_.clear();
-        liveCmds_.clear();
         liveBoxes_.clear();
         uint64_t setHash = 0;
+        double stillArea = 0;
         for (size_t i = 0; i < frame_.size(); ++i) {
-            const DrawCmd& c = *frame_[i];
             // Past so many live commands (a burst of particles) the rest are drawn live too,
             // so that sorting them out never costs more than drawing them.
-            if (liveBoxes_.size() >= kMaxLiveBoxes) {
-                liveCmds_.push_back(&c);
-                continue;
-            }
+            if (liveBoxes_.size() >= kMaxLiveBoxes) break;
+            const DrawCmd& c = *frame_[i];
             const auto* q = std::get_if<QuadCmd>(&c);
-            // A command with a NaN in it never equals itself, so the layer could never match.
             bool still = std::binary_search(seen.begin(), seen.end(), hashes_[i]) &&
                          !(q && q->picture >= 0 && q->picture < Pictures::Count() &&
                            Pictures::Desc(q->picture).kind == PictureKind::Dynamic) &&
@@ -847,25 +846,35 @@ class SdlRenderer : public Renderer {
             if (still) {
                 stillCmds_.push_back(&c);
                 setHash = Mix(setHash, hashes_[i]);
+                stillArea += b.Area();
             } else {
-                liveCmds_.push_back(&c);
                 liveBoxes_.push_back(b);
             }
         }
         seen = hashes_;
+        st.settled = setHash == st.lastSetHash ? st.settled + 1 : 0;
+        st.lastSetHash = setHash;
+
         const Layout& l = layout_;
-        const bool sameView = st.clear == clear && st.outW == l.outW && st.outH == l.outH &&
-                              SDL_RectEquals(&st.area, &l.area) && st.scale == l.scale &&
-                              st.revision == Pictures::Revision();
-        bool valid = st.tex && st.valid && sameView && st.cmds.size() == stillCmds_.size();
-        for (size_t i = 0; valid && i < stillCmds_.size(); ++i)
-            valid = st.cmds[i] == *stillCmds_[i];
-        if (!valid) {
-            // Made again once the same commands stay still for a second frame, so that what
-            // changes every frame costs no picture a frame.
-            const bool settled = !stillCmds_.empty() && setHash == st.lastSetHash;
-            st.lastSetHash = setHash;
-            if (!settled || !MakeStill(clear)) return false;
+        const bool sameView = st.tex && st.valid && st.clear == clear && st.outW == l.outW &&
+                              st.outH == l.outH && SDL_RectEquals(&st.area, &l.area) &&
+                              st.scale == l.scale && st.revision == Pictures::Revision();
+        // The layer made earlier serves as long as all it holds is still drawn, in its order,
+        // with nothing live before it over it; what stood still since is drawn live meanwhile.
+        bool serves = sameView && MatchStill();
+        if (serves && setHash != st.setHash) {
+            // Made again for more only when that settled and spares real drawing: a shine
+            // that pauses on its button is not worth a new layer each time.
+            double held = 0;
+            for (const DrawCmd& c : st.cmds) held += Bounds(c).Area();
+            if (st.settled >= kSettleFrames && stillArea - held > l.area.w * double(l.area.h) / 4)
+                serves = false;
+        }
+        if (!serves) {
+            // Made once the same commands stood still for a second frame, so that what
+            // changes every frame costs no layer a frame.
+            if (stillCmds_.empty() || st.settled < 1 || !MakeStill(clear, setHash) || !MatchStill())
+                return false;
         }
         FillBars();
         SDL_RenderSetClipRect(renderer_, nullptr);
@@ -875,7 +884,31 @@ class SdlRenderer : public Renderer {
         return true;
     }
 
-    bool MakeStill(Color clear) {
+    // Splits the frame into the layer's commands and the live rest; false when the layer's
+    // commands cannot all be drawn under the rest.
+    bool MatchStill() {
+        const std::vector<DrawCmd>& held = still_.cmds;
+        liveCmds_.clear();
+        liveBoxes_.clear();
+        size_t next = 0;
+        for (const DrawCmd* c : frame_) {
+            if (next < held.size() && *c == held[next]) {
+                const Box b = Bounds(*c);
+                bool clear = true;
+                for (size_t k = 0; clear && k < liveBoxes_.size(); ++k)
+                    clear = !b.Overlaps(liveBoxes_[k]);
+                if (clear) {
+                    ++next;
+                    continue;
+                }
+            }
+            liveCmds_.push_back(c);
+            if (next < held.size()) liveBoxes_.push_back(Bounds(*c));
+        }
+        return next == held.size();
+    }
+
+    bool MakeStill(Color clear, uint64_t setHash) {
         StillLayer& st = still_;
         const Layout& l = layout_;
         if (st.tex && (st.outW != l.outW || st.outH != l.outH)) {
@@ -913,6 +946,7 @@ class SdlRenderer : public Renderer {
         st.area = l.area;
         st.scale = l.scale;
         st.revision = Pictures::Revision();
+        st.setHash = setHash;
         st.valid = true;
         ++stats_.stillMade;
         return true;
@@ -1781,6 +1815,7 @@ class SdlRenderer : public Renderer {
     bool stale_ = false;  // the window needs the frame drawn again
     bool stillLayer_ = true;
     static constexpr size_t kMaxLiveBoxes = 96;
+    static constexpr int kSettleFrames = 30;
     RenderStats stats_;
     struct StillLayer {
         SDL_Texture* tex = nullptr;  // the size of the drawable
@@ -1793,6 +1828,8 @@ class SdlRenderer : public Renderer {
         uint64_t revision = 0;
         std::vector<uint64_t> lastHashes;  // of the last frame's commands
         uint64_t lastSetHash = 0;          // of the last frame's still commands
+        int settled = 0;                   // frames since they last changed
+        uint64_t setHash = 0;              // of the commands it holds
     } still_;
     std::vector<const DrawCmd*> frame_, stillCmds_, liveCmds_;
     std::vector<uint64_t> hashes_;

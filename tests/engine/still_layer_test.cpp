@@ -87,7 +87,8 @@ eng::QuadCmd Disc(eng::PictureId pic, eng::Vec2 at, float size, eng::Color c) {
 }
 
 // Still commands drawn after a moving one over it stay over it; those clear of it, and those
-// before it, may go under.
+// before it, may go under. One that was clear of it when the layer was made and is reached
+// later must come out of the layer again.
 TEST(StillLayer, WhatIsDrawnOverSomethingMovingStaysOverIt) {
     const eng::PictureId disc =
         eng::Pictures::Register("still_layer_test.disc", {eng::PictureKind::Disc});
@@ -95,7 +96,7 @@ TEST(StillLayer, WhatIsDrawnOverSomethingMovingStaysOverIt) {
         eng::Pictures::Register("still_layer_test.glow", {eng::PictureKind::Glow});
     Frames frames;
     std::vector<std::string> what;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 20; ++i) {
         eng::TextCmd label;
         label.text = "RING";
         label.pos = {540, 1200};
@@ -105,16 +106,17 @@ TEST(StillLayer, WhatIsDrawnOverSomethingMovingStaysOverIt) {
         line.points = {{100, 300}, {980, 300}};
         line.width = 10;
         line.color = eng::Color{0.9f, 0.7f, 0.2f, 1};
-        const float x = 300 + 40 * float(i < 8 ? i : 8);  // moves, then rests
+        const float x = 300 + 40 * float(i < 8 ? i : 8);        // moves, then rests
+        const float y = 750 - 50 * float(i < 12 ? 0 : i - 11);  // rests, then sinks under the line
         frames.push_back({
             Disc(glow, {540, 1000}, 1000, eng::Color{0.3f, 0.5f, 1, 0.6f}),  // under it all
             Disc(disc, {x, 1200}, 420, eng::Color{0.9f, 0.3f, 0.4f, 0.7f}),  // moving
             label,                                                           // over the disc
             Disc(disc, {540, 1200}, 80, eng::Color{0.2f, 0.9f, 0.4f, 1}),    // over the label
-            line,                                                            // clear of it
-            Disc(disc, {x, 300}, 200, eng::Color{1, 1, 1, 0.5f}),            // on the line
+            Disc(disc, {540, y}, 150, eng::Color{0.1f, 0.2f, 0.9f, 1}),      // under the line
+            line, Disc(disc, {x, 300}, 200, eng::Color{1, 1, 1, 0.5f}),      // on the line
         });
-        what.push_back(i < 8 ? "moving" : "at rest");
+        what.push_back(i < 8 ? "moving" : i < 12 ? "at rest" : "sinking");
     }
     Replay layered;
     ExpectSameAsWhole(frames, what, eng::Color::Rgb255(20, 23, 33), &layered);
@@ -168,10 +170,11 @@ TEST_F(MenuStillLayer, TheMenuLooksTheSameAtRestAndAfterEachChange) {
     Replay layered;
     ExpectSameAsWhole(recorded, what, eng::Color{0.08f, 0.09f, 0.13f, 1}, &layered);
     if (HasFatalFailure() || IsSkipped()) return;
-    // The layer is what draws the menu at rest, and it was made again after the changes.
-    EXPECT_GE(layered.after[23].overStill, 16u);
-    EXPECT_GE(layered.stats.overStill, recorded.size() / 2);
-    EXPECT_GE(layered.stats.stillMade, 6u);
+    // The layer is what draws the menu, at rest and between the changes, and it was made
+    // again for what they changed.
+    EXPECT_GE(layered.after[23].overStill, 20u);
+    EXPECT_GE(layered.stats.overStill, recorded.size() * 3 / 4);
+    EXPECT_GE(layered.stats.stillMade, 2u);
 }
 
 }  // namespace
