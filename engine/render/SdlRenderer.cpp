@@ -903,7 +903,11 @@ class SdlRenderer : public Renderer {
                 }
             }
             liveCmds_.push_back(c);
-            if (next < held.size()) liveBoxes_.push_back(Bounds(*c));
+            if (next == held.size()) continue;
+            // A burst of live commands under what the layer holds: drawn whole rather than
+            // every one checked against all the layer's.
+            if (liveBoxes_.size() >= 4 * kMaxLiveBoxes) return false;
+            liveBoxes_.push_back(Bounds(*c));
         }
         return next == held.size();
     }
