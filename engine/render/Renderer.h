@@ -105,6 +105,13 @@ struct WindowPlacement {
     bool fullscreen = false;
 };
 
+// How frames were drawn: figures for the bench, and what the tests check the drawing by.
+struct RenderStats {
+    uint64_t frames = 0;     // drawn
+    uint64_t overStill = 0;  // of them, copied from the still layer with only the rest drawn
+    uint64_t stillMade = 0;  // times the still layer was drawn anew
+};
+
 class Renderer {
   public:
     virtual ~Renderer() = default;
@@ -136,6 +143,7 @@ class Renderer {
     // Blocks, without a busy wait, until the window may be visible again or the game is asked
     // to end; the events that came meanwhile reach the next PollEvents.
     virtual void WaitWhileHidden() {}
+    virtual RenderStats Stats() const { return {}; }
 
     // Frame read-back (gameplay recording). A back end that can read back draws the frame
     // as Render does and copies it into out (reusing its buffer) before presenting it.
@@ -190,6 +198,9 @@ struct SdlRendererOptions {
     bool offscreen = false;  // SDL's offscreen video driver, for screenshots
     std::string title = "RingMerge";
     Vec2 canvas{1080, 1920};
+    // What stays as it was from one frame to the next is drawn once and copied from then on;
+    // off, every frame is drawn whole (the two look the same).
+    bool stillLayer = true;
 };
 
 struct WindowSize {

@@ -63,6 +63,7 @@ class SdlRenderer : public Renderer {
         for (auto& [id, pad] : gamepads_) SDL_GameControllerClose(pad.controller);
         if (padInit_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         if (overClear_.tex) SDL_DestroyTexture(overClear_.tex);
+        if (still_.tex) SDL_DestroyTexture(still_.tex);
         for (auto& [key, b] : baked_)
             if (b.tex) SDL_DestroyTexture(b.tex);
         for (auto& [key, b] : turned_)
@@ -77,6 +78,7 @@ class SdlRenderer : public Renderer {
     // Throws on failure; the destructor then releases whatever was made.
     void Init(const SdlRendererOptions& opts) {
         canvas_ = opts.canvas;
+        stillLayer_ = opts.stillLayer;
         if (canvas_.x <= 0 || canvas_.y <= 0) throw std::runtime_error("canvas size must be > 0");
         InitVideo(opts.offscreen);
 
@@ -261,6 +263,11 @@ class SdlRenderer : public Renderer {
                 case SDL_KEYDOWN:
                     Key(ev.key, out);
                     break;
+                case SDL_RENDER_TARGETS_RESET:
+                case SDL_RENDER_DEVICE_RESET:
+                    still_.valid = false;  // its pixels may be gone
+                    stale_ = true;
+                    break;
                 case SDL_CONTROLLERDEVICEADDED:
                     OpenGamepad(ev.cdevice.which);
                     break;
@@ -313,6 +320,7 @@ class SdlRenderer : public Renderer {
         asked_.reset();
     }
 
+    RenderStats Stats() const override { return stats_; }
     bool Visible() const override { return visible_; }
     bool Focused() const override { return focused_; }
 
@@ -690,17 +698,25 @@ class SdlRenderer : public Renderer {
         UpdateLayout();
         ++drawn_;
         SweepBakes();
+        ++stats_.frames;
+        drawList_.clear();
+        for (const DrawCmd& c : cmds) drawList_.push_back(&c);
+        if (!stillLayer_ || !DrawOverStill(clear)) DrawAll(drawList_, clear, true);
+    }
+
+    // Paints the canvas with these commands over the clear colour, and the bars around it.
+    void DrawAll(const std::vector<const DrawCmd*>& cmds, Color clear, bool bars) {
         size_t first = cmds.size();
-        while (first > 0 && !CoversCanvas(cmds[first - 1])) --first;
+        while (first > 0 && !CoversCanvas(*cmds[first - 1])) --first;
         bool covered = first > 0;
         if (covered) --first;
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
         // An opaque picture over the whole canvas, seen through: laid over the clear colour
         // once, not every frame, and then drawn as it is.
-        if (!covered && !cmds.empty() && CoversCanvas(cmds[0], true)) {
-            if (SDL_Texture* t = OverClear(std::get<QuadCmd>(cmds[0]), clear)) {
-                FillBars();
+        if (!covered && !cmds.empty() && CoversCanvas(*cmds[0], true)) {
+            if (SDL_Texture* t = OverClear(std::get<QuadCmd>(*cmds[0]), clear)) {
+                if (bars) FillBars();
                 SDL_RenderSetClipRect(renderer_, &layout_.area);
                 SDL_RenderCopy(renderer_, t, nullptr, &layout_.area);
                 SDL_RenderSetClipRect(renderer_, nullptr);
@@ -715,13 +731,17 @@ class SdlRenderer : public Renderer {
             SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
             SDL_RenderFillRect(renderer_, &layout_.area);
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        } else {
+        } else if (bars) {
             FillBars();
         }
+        DrawCommands(cmds, first);
+    }
+
+    void DrawCommands(const std::vector<const DrawCmd*>& cmds, size_t first) {
         SDL_RenderSetClipRect(renderer_, &layout_.area);
         bool clipped = false;
         for (size_t i = first; i < cmds.size(); ++i) {
-            const DrawCmd& cmd = cmds[i];
+            const DrawCmd& cmd = *cmds[i];
             const std::optional<ClipRect>* clip = nullptr;
             if (auto* q = std::get_if<QuadCmd>(&cmd)) clip = &q->clip;
             if (auto* t = std::get_if<TextCmd>(&cmd)) clip = &t->clip;
@@ -740,6 +760,273 @@ class SdlRenderer : public Renderer {
                 DrawPolyline(*p);
         }
         SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+
+    // ---- the still layer ----
+    //
+    // What stayed as it was since the last frame is drawn once into a picture of the whole
+    // canvas and copied from there, and only the rest is drawn each frame. A still command
+    // may go to the layer, under everything drawn live, only if nothing live drawn before it
+    // overlaps it: then the order of what shows in each pixel is unchanged, and the frame is
+    // the same, pixel for pixel, as one drawn directly.
+
+    struct Box {
+        float x0, y0, x1, y1;  // device px
+        bool Overlaps(const Box& o) const {
+            return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+        }
+        double Area() const { return x1 > x0 && y1 > y0 ? double(x1 - x0) * (y1 - y0) : 0; }
+    };
+
+    // Where a command can leave pixels, with a margin for filtering and edges.
+    Box Bounds(const DrawCmd& cmd) {
+        constexpr float kMargin = 3;
+        const Box all{-1e9f, -1e9f, 1e9f, 1e9f};
+        auto around = [&](SDL_FPoint c, float hw, float hh, float deg) {
+            const float a = deg * kDeg2Rad, cs = std::abs(std::cos(a)), sn = std::abs(std::sin(a));
+            const float ex = hw * cs + hh * sn + kMargin, ey = hw * sn + hh * cs + kMargin;
+            return Box{c.x - ex, c.y - ey, c.x + ex, c.y + ey};
+        };
+        auto cut = [&](Box b, const std::optional<ClipRect>& clip) {
+            if (!clip) return b;
+            const SDL_FPoint a = ToDevice({clip->min.x, clip->max.y});
+            const SDL_FPoint z = ToDevice({clip->max.x, clip->min.y});
+            return Box{std::max(b.x0, std::floor(a.x) - 1), std::max(b.y0, std::floor(a.y) - 1),
+                       std::min(b.x1, std::ceil(z.x) + 1), std::min(b.y1, std::ceil(z.y) + 1)};
+        };
+        const float s = layout_.scale;
+        if (const auto* q = std::get_if<QuadCmd>(&cmd)) {
+            if (!std::isfinite(q->size.x) || !std::isfinite(q->size.y)) return all;
+            return cut(around(ToDevice(q->center), std::abs(q->size.x) * s / 2,
+                              std::abs(q->size.y) * s / 2, q->rotationDeg),
+                       q->clip);
+        }
+        if (const auto* t = std::get_if<TextCmd>(&cmd)) {
+            const float devPx = t->sizePx * s;
+            if (t->text.empty() || !(devPx >= 1)) return {0, 0, 0, 0};
+            const int px = std::min(int(std::lround(devPx)), kMaxFontPx);
+            const TextEntry* e = TextTexture(t->text, px, t->bold, t->align);
+            if (!e) return all;
+            const float k = devPx / float(px);
+            const float w = e->w * std::abs(t->scale.x) * k, h = e->h * std::abs(t->scale.y) * k;
+            // Turned about its anchor, which lies on its left, middle or right edge.
+            const SDL_FPoint a = ToDevice(t->pos);
+            const float reach = std::hypot(w, h / 2) + kMargin;
+            if (t->rotationDeg != 0)
+                return cut(Box{a.x - reach, a.y - reach, a.x + reach, a.y + reach}, t->clip);
+            const float left = t->align == TextAlign::Left    ? a.x
+                               : t->align == TextAlign::Right ? a.x - w
+                                                              : a.x - w / 2;
+            return cut(Box{left - kMargin, a.y - h / 2 - kMargin, left + w + kMargin,
+                           a.y + h / 2 + kMargin},
+                       t->clip);
+        }
+        if (const auto* l = std::get_if<PolylineCmd>(&cmd)) {
+            if (l->points.empty()) return {0, 0, 0, 0};
+            // Mitres reach out to twice the half width.
+            const float r = std::max(l->width * s, 1.f) + 1 + kMargin;
+            Box b{1e9f, 1e9f, -1e9f, -1e9f};
+            for (Vec2 p : l->points) {
+                const SDL_FPoint d = ToDevice(p);
+                if (!std::isfinite(d.x) || !std::isfinite(d.y)) return all;
+                b = {std::min(b.x0, d.x - r), std::min(b.y0, d.y - r), std::max(b.x1, d.x + r),
+                     std::max(b.y1, d.y + r)};
+            }
+            return b;
+        }
+        return all;
+    }
+
+    static uint64_t Mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull + (h >> 29); }
+    static uint64_t Bits(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    }
+    static uint64_t HashColor(uint64_t h, Color c) {
+        for (float f : {c.r, c.g, c.b, c.a}) h = Mix(h, Bits(f));
+        return h;
+    }
+    static uint64_t HashClip(uint64_t h, const std::optional<ClipRect>& c) {
+        if (!c) return Mix(h, 1);
+        for (float f : {c->min.x, c->min.y, c->max.x, c->max.y}) h = Mix(h, Bits(f));
+        return h;
+    }
+    // Equal commands hash alike; the layer itself is only ever used on an exact match.
+    static uint64_t Hash(const DrawCmd& cmd) {
+        uint64_t h = 0xcbf29ce484222325ull + cmd.index();
+        if (const auto* q = std::get_if<QuadCmd>(&cmd)) {
+            h = Mix(h, uint64_t(q->picture));
+            for (float f :
+                 {q->center.x, q->center.y, q->size.x, q->size.y, q->rotationDeg, q->fill})
+                h = Mix(h, Bits(f));
+            return HashClip(HashColor(h, q->tint), q->clip);
+        }
+        if (const auto* t = std::get_if<TextCmd>(&cmd)) {
+            h = Mix(h, std::hash<std::string>()(t->text));
+            for (float f : {t->pos.x, t->pos.y, t->sizePx, t->rotationDeg, t->scale.x, t->scale.y})
+                h = Mix(h, Bits(f));
+            h = Mix(h, uint64_t(t->align) * 2 + t->bold);
+            return HashClip(HashColor(h, t->color), t->clip);
+        }
+        const auto& l = std::get<PolylineCmd>(cmd);
+        for (Vec2 p : l.points) h = Mix(Mix(h, Bits(p.x)), Bits(p.y));
+        return HashColor(Mix(h, Bits(l.width)), l.color);
+    }
+
+    // Draws the frame as the still layer and what is live over it; false when the layer
+    // does not serve this frame (it is then drawn as a whole).
+    bool DrawOverStill(Color clear) {
+        StillLayer& st = still_;
+        if (st.cooldown > 0) --st.cooldown;
+        hashes_.clear();
+        for (const DrawCmd* c : drawList_) hashes_.push_back(Hash(*c));
+        std::vector<uint64_t>& seen = st.lastHashes;
+        std::sort(seen.begin(), seen.end());
+        // What the layer would hold now: what was drawn last frame as it is now, unless
+        // something live drawn before it overlaps it. Video frames change under the same
+        // command; a command with a NaN in it never equals itself, so no layer could match it.
+        stillCmds_.clear();
+        liveBoxes_.clear();
+        uint64_t setHash = 0;
+        double stillArea = 0;
+        for (size_t i = 0; i < drawList_.size(); ++i) {
+            // Past so many live commands (a burst of particles) the rest are drawn live too,
+            // so that sorting them out never costs more than drawing them.
+            if (liveBoxes_.size() >= kMaxLiveBoxes) break;
+            const DrawCmd& c = *drawList_[i];
+            const auto* q = std::get_if<QuadCmd>(&c);
+            bool still = std::binary_search(seen.begin(), seen.end(), hashes_[i]) &&
+                         !(q && q->picture >= 0 && q->picture < Pictures::Count() &&
+                           Pictures::Desc(q->picture).kind == PictureKind::Dynamic) &&
+                         c == c;
+            const Box b = Bounds(c);
+            for (size_t k = 0; still && k < liveBoxes_.size(); ++k)
+                still = !b.Overlaps(liveBoxes_[k]);
+            if (still) {
+                stillCmds_.push_back(&c);
+                setHash = Mix(setHash, hashes_[i]);
+                stillArea += b.Area();
+            } else {
+                liveBoxes_.push_back(b);
+            }
+        }
+        seen = hashes_;
+        st.settled = setHash == st.lastSetHash ? st.settled + 1 : 0;
+        st.lastSetHash = setHash;
+
+        const Layout& l = layout_;
+        const bool sameView = st.tex && st.valid && st.clear == clear && st.outW == l.outW &&
+                              st.outH == l.outH && SDL_RectEquals(&st.area, &l.area) &&
+                              st.scale == l.scale && st.revision == Pictures::Revision();
+        // The layer made earlier serves as long as all it holds is still drawn, in its order,
+        // with nothing live before it over it; what stood still since is drawn live meanwhile.
+        bool serves = sameView && MatchStill();
+        if (serves && setHash != st.setHash) {
+            // Made again for more only when that settled and spares real drawing: a shine
+            // that pauses on its button is not worth a new layer each time.
+            double held = 0;
+            for (const DrawCmd& c : st.cmds) held += Bounds(c).Area();
+            if (st.settled >= kStillSettleFrames &&
+                stillArea - held > l.area.w * double(l.area.h) / 4)
+                serves = false;
+        }
+        if (!serves) {
+            // Made once the same commands stood still for a second frame, so that what
+            // changes every frame costs no layer a frame.
+            if (stillCmds_.empty() || st.settled < 1 || st.cooldown > 0) return false;
+            // Making a layer costs a frame about twice a plain one on a GPU that must finish
+            // it first; where layers keep changing (screens sliding, a round) they are made
+            // ever less often, and again freely once one serves a while.
+            if (st.valid && st.served < kMinServed) {
+                st.backoff = std::min(std::max(2 * st.backoff, kMinServed), kMaxBackoff);
+                st.cooldown = st.backoff;
+                st.valid = false;
+                return false;
+            }
+            if (st.served >= kMinServed) st.backoff = 0;
+            if (!MakeStill(clear, setHash) || !MatchStill()) return false;
+            st.served = 0;
+        }
+        ++st.served;
+        FillBars();
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, st.tex, &layout_.area, &layout_.area);
+        DrawCommands(liveCmds_, 0);
+        ++stats_.overStill;
+        return true;
+    }
+
+    // Splits the frame into the layer's commands and the live rest; false when the layer's
+    // commands cannot all be drawn under the rest.
+    bool MatchStill() {
+        const std::vector<DrawCmd>& held = still_.cmds;
+        liveCmds_.clear();
+        liveBoxes_.clear();
+        size_t next = 0;
+        for (const DrawCmd* c : drawList_) {
+            if (next < held.size() && *c == held[next]) {
+                const Box b = Bounds(*c);
+                bool clear = true;
+                for (size_t k = 0; clear && k < liveBoxes_.size(); ++k)
+                    clear = !b.Overlaps(liveBoxes_[k]);
+                if (clear) {
+                    ++next;
+                    continue;
+                }
+            }
+            liveCmds_.push_back(c);
+            if (next == held.size()) continue;
+            // A burst of live commands under what the layer holds: drawn whole rather than
+            // every one checked against all the layer's.
+            if (liveBoxes_.size() >= 4 * kMaxLiveBoxes) return false;
+            liveBoxes_.push_back(Bounds(*c));
+        }
+        return next == held.size();
+    }
+
+    bool MakeStill(Color clear, uint64_t setHash) {
+        StillLayer& st = still_;
+        const Layout& l = layout_;
+        if (st.tex && (st.outW != l.outW || st.outH != l.outH)) {
+            SDL_DestroyTexture(st.tex);
+            st.tex = nullptr;
+        }
+        st.valid = false;
+        if (!st.tex) {
+            // In the window's own layout, so that copying it back is a plain copy.
+            st.tex = SDL_CreateTexture(renderer_, opaqueFormat_, SDL_TEXTUREACCESS_TARGET, l.outW,
+                                       l.outH);
+            if (!st.tex) {
+                if (!st.failed)
+                    Log::Line(std::string("Renderer: drawing every frame whole (") +
+                              SDL_GetError() + ")");
+                st.failed = true;
+                stillLayer_ = false;
+                return false;
+            }
+            SDL_SetTextureBlendMode(st.tex, SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(st.tex, SDL_ScaleModeNearest);
+        }
+        SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+        if (SDL_SetRenderTarget(renderer_, st.tex) != 0) {
+            SDL_SetRenderTarget(renderer_, target);
+            return false;
+        }
+        DrawAll(stillCmds_, clear, false);
+        SDL_SetRenderTarget(renderer_, target);
+        st.cmds.clear();
+        for (const DrawCmd* c : stillCmds_) st.cmds.push_back(*c);
+        st.clear = clear;
+        st.outW = l.outW;
+        st.outH = l.outH;
+        st.area = l.area;
+        st.scale = l.scale;
+        st.revision = Pictures::Revision();
+        st.setHash = setHash;
+        st.valid = true;
+        ++stats_.stillMade;
+        return true;
     }
 
     // The quad's picture, tinted, over the clear colour: opaque. Made again only when one of
@@ -1613,6 +1900,31 @@ class SdlRenderer : public Renderer {
     // half a second).
     static constexpr int kSettleFrames = 30;
     int settleFrames_ = 0;
+    bool stillLayer_ = true;
+    static constexpr size_t kMaxLiveBoxes = 96;
+    static constexpr int kStillSettleFrames = 30;
+    static constexpr int kMinServed = 16, kMaxBackoff = 128;
+    RenderStats stats_;
+    struct StillLayer {
+        SDL_Texture* tex = nullptr;  // the size of the drawable
+        bool valid = false, failed = false;
+        std::vector<DrawCmd> cmds;  // what it shows, over clear
+        Color clear;
+        int outW = 0, outH = 0;
+        SDL_Rect area{};
+        float scale = 0;
+        uint64_t revision = 0;
+        std::vector<uint64_t> lastHashes;  // of the last frame's commands
+        uint64_t lastSetHash = 0;          // of the last frame's still commands
+        int settled = 0;                   // frames since they last changed
+        uint64_t setHash = 0;              // of the commands it holds
+        int served = 0;                    // frames the layer served since it was made
+        int backoff = 0;                   // frames the last short-lived layer cost a wait of
+        int cooldown = 0;                  // frames left before another layer may be made
+    } still_;
+    std::vector<const DrawCmd*> drawList_, stillCmds_, liveCmds_;
+    std::vector<uint64_t> hashes_;
+    std::vector<Box> liveBoxes_;
     uint64_t drawnRevision_ = 0;
     bool visible_ = true, focused_ = true;
     std::vector<InputEvent> heldEvents_;  // from a wait while hidden
