@@ -2,6 +2,7 @@
 // the frame drawn whole, pixel for pixel, also in the frames right after something changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -122,6 +123,33 @@ TEST(StillLayer, WhatIsDrawnOverSomethingMovingStaysOverIt) {
     ExpectSameAsWhole(frames, what, eng::Color::Rgb255(20, 23, 33), &layered);
     if (HasFatalFailure() || IsSkipped()) return;
     EXPECT_GE(layered.stats.overStill, 8u) << "the layer served the frames";
+}
+
+// Something in the layer that stands still a few frames, then moves (a shine pausing on
+// its button, orbs landing): making a layer each time costs more than it spares, so layers
+// are made ever less often, and freely again once one serves a while.
+TEST(StillLayer, ALayerThatKeepsChangingIsMadeEverLessOften) {
+    const eng::PictureId disc =
+        eng::Pictures::Register("still_layer_test.disc", {eng::PictureKind::Disc});
+    Frames frames;
+    std::vector<std::string> what;
+    constexpr int kRestless = 120, kRest = 160;
+    for (int i = 0; i < kRestless + kRest; ++i) {
+        const int hop = std::min(i, kRestless) / 4;  // a new place every fourth frame
+        frames.push_back({
+            Disc(disc, {540, 960}, 900, eng::Color{0.2f, 0.3f, 0.6f, 1}),
+            Disc(disc, {200 + float(hop % 8) * 90, 500}, 160, eng::Color{0.9f, 0.8f, 0.3f, 1}),
+        });
+        what.push_back(i < kRestless ? "hopping" : "at rest");
+    }
+    Replay layered;
+    ExpectSameAsWhole(frames, what, eng::Color::Rgb255(20, 23, 33), &layered);
+    if (HasFatalFailure() || IsSkipped()) return;
+    // One a hop would be 30 layers; waiting 16, 32 and 64 frames between them leaves a few.
+    EXPECT_LE(layered.after[kRestless - 1].stillMade, 6u);
+    // At rest the layer comes back once the last wait is over, and serves.
+    EXPECT_GE(layered.stats.overStill - layered.after[kRestless - 1].overStill,
+              uint64_t(kRest / 2));
 }
 
 class MenuStillLayer : public testutil::SettingsFixture {
