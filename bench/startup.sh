@@ -33,22 +33,11 @@ cmake --build build-release --target ringmerge ringmerge_bare ringmerge_bench
 bin=build-release
 
 tmp=$(mktemp -d)
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb=$!
+xvfb=
 trap 'kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
 trap 'exit 130' INT TERM
-waited=0
-while [ ! -s "$tmp/display" ]; do
-    if [ $waited -ge 100 ] || ! kill -0 $xvfb 2>/dev/null; then
-        echo "Xvfb did not start:" >&2
-        cat "$tmp/xvfb.log" >&2
-        exit 1
-    fi
-    sleep 0.1
-    waited=$((waited + 1))
-done
-DISPLAY=:$(head -n 1 "$tmp/display")
-export DISPLAY
+. tools/lib/xvfb.sh
+start_xvfb "$tmp" startup
 : >"$tmp/alsa.conf"  # no cards, no default device
 
 median() {

@@ -16,20 +16,10 @@ tools/deps.sh xvfb xdotool x11-utils
 
 tmp=$(mktemp -d)
 pid=
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb=$!
+xvfb=
 trap 'kill $pid $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
-waited=0
-while [ ! -s "$tmp/display" ]; do
-    if [ $waited -ge 100 ] || ! kill -0 $xvfb 2>/dev/null; then
-        echo "fullscreen: Xvfb did not start" >&2
-        exit 1
-    fi
-    sleep 0.1
-    waited=$((waited + 1))
-done
-DISPLAY=:$(head -n 1 "$tmp/display")
-export DISPLAY
+. tools/lib/xvfb.sh
+start_xvfb "$tmp" fullscreen
 
 SDL_AUDIODRIVER=dummy "$game" --data-dir "$tmp/data" --no-intro --window 540x960 \
     --log "$tmp/log" 2>"$tmp/err" &

@@ -13,23 +13,12 @@ game=${1:-build-test/ringmerge}
 "$(dirname "$0")/deps.sh" xvfb twm
 
 tmp=$(mktemp -d)
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb=$!
+xvfb=
 wm=
 trap 'kill $wm $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
 trap 'exit 130' INT TERM
-waited=0
-while [ ! -s "$tmp/display" ]; do
-    if [ $waited -ge 100 ] || ! kill -0 $xvfb 2>/dev/null; then
-        echo "window-place-check: Xvfb did not start:" >&2
-        cat "$tmp/xvfb.log" >&2
-        exit 1
-    fi
-    sleep 0.1
-    waited=$((waited + 1))
-done
-DISPLAY=:$(head -n 1 "$tmp/display")
-export DISPLAY
+. "$(dirname "$0")/lib/xvfb.sh"
+start_xvfb "$tmp" window-place-check
 # Title bars on (twm's default), windows where they ask to be, the one core font Xvfb has.
 printf 'RandomPlacement\nUsePPosition "on"\n' >"$tmp/twmrc"
 for f in TitleFont ResizeFont MenuFont IconFont IconManagerFont; do
