@@ -1903,7 +1903,7 @@ class SdlRenderer : public Renderer {
     bool stillLayer_ = true;
     static constexpr size_t kMaxLiveBoxes = 96;
     static constexpr int kStillSettleFrames = 30;
-    static constexpr int kMinServed = 16, kMaxBackoff = 128;
+    static constexpr int kMinServed = 4, kMaxBackoff = 128;
     RenderStats stats_;
     struct StillLayer {
         SDL_Texture* tex = nullptr;  // the size of the drawable
