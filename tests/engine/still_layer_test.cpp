@@ -145,7 +145,8 @@ TEST(StillLayer, ALayerThatKeepsChangingIsMadeEverLessOften) {
     Replay layered;
     ExpectSameAsWhole(frames, what, eng::Color::Rgb255(20, 23, 33), &layered);
     if (HasFatalFailure() || IsSkipped()) return;
-    // One a hop would be 30 layers; waiting 16, 32 and 64 frames between them leaves a few.
+    // One a hop would be 30 layers; waiting ever longer between them (4, 8, 16 … frames)
+    // leaves a few.
     EXPECT_LE(layered.after[kRestless - 1].stillMade, 6u);
     // At rest the layer comes back once the last wait is over, and serves.
     EXPECT_GE(layered.stats.overStill - layered.after[kRestless - 1].overStill,
